@@ -30,6 +30,9 @@ class QuotaminConfig {
     // Takes the five values the file holds from `other`; the user and the
     // path stay.
     void CopyValuesFrom(const QuotaminConfig& other);
+    // The end of the day's time logs the user off when m_logoffOnExpiry is 1;
+    // any other value shuts the computer down.
+    bool LogsOffOnExpiry() const { return m_logoffOnExpiry == 1; }
 
     std::string m_userName;
     std::int32_t m_lastDay = 0;

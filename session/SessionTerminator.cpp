@@ -5,7 +5,7 @@
 namespace quotamin {
 
 bool EndSession(SessionTerminator& terminator, const QuotaminConfig& config) {
-    if (config.m_logoffOnExpiry == 1) {
+    if (config.LogsOffOnExpiry()) {
         return terminator.LogOff();
     }
     return terminator.ForceShutdown();
