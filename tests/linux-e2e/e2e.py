@@ -19,6 +19,8 @@ import subprocess
 import sys
 import time
 
+import dbus
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sessions  # noqa: E402
 from sessions import Failure, wait_for  # noqa: E402
@@ -29,9 +31,13 @@ LOG = '/var/log/quotamin.log'
 USERS = ('qmalice', 'qmbob')
 START_LINE = '==================== OnInitDialog ======================'
 CAPTION = 'quotamin'
+POLICY = '/usr/share/dbus-1/system.d/org.quotamin.Ration1.conf'
+OBJECT = '/org/quotamin/Ration1'
 
 DISABLED = '\r\nQuota-min is disabled.'
 END = '\r\nSorry, no more time left - logging off right now'
+UNREACHABLE = ('\r\nThe Quotamin service is not running: it is waited for, and nothing is '
+               'counted here meanwhile.')
 
 
 def status_of(minutes):
@@ -86,23 +92,23 @@ def expect_soon(what, get, expected, timeout=10.0):
         time.sleep(0.05)
 
 
-class Hand:
-    """The agent in one user's session."""
+class Helper:
+    """A script of ours run as the session's user: one JSON request per line,
+    one answer per line."""
 
-    def __init__(self, session):
-        self.session = session
-        env = session._environment()
+    def __init__(self, session, script, env=None):
+        self.user = session.user
         self.process = subprocess.Popen(
-            [sessions.PYTHON, os.path.join(sessions.HERE, 'agent.py')], user=session.uid,
-            group=session.account.pw_gid, env=env, cwd='/', start_new_session=True,
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            [sessions.PYTHON, os.path.join(sessions.SCRIPTS, script)], user=session.uid,
+            group=session.account.pw_gid, env=env or session.environment(), cwd='/',
+            start_new_session=True, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
     def ask(self, op, **request):
         self.process.stdin.write(json.dumps(dict(request, op=op)) + '\n')
         self.process.stdin.flush()
         line = self.process.stdout.readline()
         if not line:
-            raise Failure('the accessibility agent of %s ended' % self.session.user)
+            raise Failure('the helper of %s ended' % self.user)
         answer = json.loads(line)
         if 'error' in answer:
             raise Failure('%s %s: %s' % (op, request, answer['error']))
@@ -129,12 +135,19 @@ class Hand:
                 self.process.wait()
 
 
+def Hand(session):
+    """The accessibility agent in one user's desktop session."""
+    return Helper(session, 'agent.py')
+
+
 class LogBook:
-    """Checks the shared log: every line "MM/DD/YY hh:mm:ss: text\\r\\n" of
-    the programs' day, and the texts an interleaving of what
-    each running copy of the program is expected to write. Between its
-    expected lines a copy may write its minute ticks, "OnTimer elapsed=<n>"
-    (n counting on from 1 since its start) each followed by "TrayMessage, 1"."""
+    """Checks the log: every line "MM/DD/YY hh:mm:ss: text\\r\\n" of the
+    programs' day, and the texts an interleaving of what the service writes
+    for each user's books, one "copy" from the start of the user's books (the
+    first session, or the service's start) to their end. Between its expected
+    lines a copy may write its minute ticks, "OnTimer elapsed=<n>" (n counting
+    on from 1 since its start) each followed by "TrayMessage, 1"; a copy the
+    service's kill cut short may end between the two."""
 
     LINE = re.compile(r'(\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d): ([^\r\n]*)')
 
@@ -143,6 +156,7 @@ class LogBook:
         self.expected = {}   # copy -> its expected texts, in order
         self.states = {()}   # per copy (index of the next expected text, ticks, in a tick)
         self.copies = []
+        self.cut = set()
         self.foreign = 0
 
     def start(self, copy):
@@ -152,6 +166,9 @@ class LogBook:
 
     def expect(self, copy, *texts):
         self.expected[copy].extend(texts)
+
+    def cut_short(self, copy):
+        self.cut.add(copy)
 
     def ticks(self, copy):
         """The ticks the copy has written, in every reading of the log so far."""
@@ -209,7 +226,8 @@ class LogBook:
                 if not states:
                     break
             done = {s for s in states if all(
-                index == len(self.expected[self.copies[i]]) and not half
+                index == len(self.expected[self.copies[i]]) and
+                (not half or self.copies[i] in self.cut)
                 for i, (index, _, half) in enumerate(s))}
             if done:
                 self.checked = len(texts)
@@ -226,13 +244,16 @@ class Story:
     def __init__(self, screenshots):
         self.screenshots = screenshots
         self.system_bus = sessions.SystemBus()
+        self.service = sessions.Service(self.system_bus)
         self.sessions = {}
         self.hands = {}
+        self.attempter = None
         self.log = LogBook()
-        self.copy = {}      # user -> the log book's name of the program's current copy
+        self.copy = {}      # user -> the log book's name of the service's current books
         self.starts = collections.Counter()
         self.remaining = {}
         self.created = []
+        self.ended = []     # the sessions logged out
 
     # --- helpers ---
 
@@ -353,13 +374,39 @@ class Story:
         subprocess.run(['import', '-display', display, '-frame', '-window', best[1],
                         os.path.join(self.screenshots, name + '.png')], check=True)
 
-    def start_program(self, user):
+    def books_start(self, user):
+        """The service starts the user's books: a new copy in the log."""
         self.starts[user] += 1
         copy = '%s#%d' % (user, self.starts[user])
         self.copy[user] = copy
         self.log.start(copy)
-        self.sessions[user].log_in_program()
+        self.log.expect(copy, START_LINE, 'TrayMessage, 0')
         return copy
+
+    def log_in_session(self, user, screen, tz=None):
+        """A log-in of the user: a desktop session known to logind, whose first
+        session starts the user's books in the service."""
+        session = sessions.Session(user, self.system_bus, self.service, screen, tz)
+        old = self.sessions.get(user)
+        if old is not None:
+            self.ended.append(old)
+        self.sessions[user] = session
+        self.books_start(user)
+        session.start()
+        self.log.check('the books of %s started at the log-in' % user)
+        status = os.stat(self.settings_path(user))
+        expect((status.st_uid, status.st_gid, status.st_mode & 0o7777) == (0, 0, 0o600),
+               '%s: root\'s, 0600, not uid %d gid %d mode %o' % (
+                   self.settings_path(user), status.st_uid, status.st_gid, status.st_mode))
+        return session
+
+    def log_out(self, user):
+        if user in self.hands:
+            self.hands.pop(user).stop()
+        self.sessions[user].stop()
+
+    def start_program(self, user):
+        self.sessions[user].log_in_program()
 
     def start_and_see_it_hide(self, user, status):
         started = time.monotonic()
@@ -377,14 +424,14 @@ class Story:
             status = os.lstat(path)
             return (oct(status.st_mode & 0o7777), pwd.getpwuid(status.st_uid).pw_name,
                     grp.getgrgid(status.st_gid).gr_name)
-        expect(mode(DIRECTORY) == ('0o1733', 'root', 'root'),
-               '%s: saw %r, expected 1733 root:root' % (DIRECTORY, mode(DIRECTORY)))
-        expect(mode(PASSWORD_FILE) == ('0o664', 'root', 'quotamin'),
-               '%s: saw %r, expected 0664 root:quotamin' % (PASSWORD_FILE, mode(PASSWORD_FILE)))
+        for path, expected in ((DIRECTORY, ('0o700', 'root', 'root')),
+                               (PASSWORD_FILE, ('0o600', 'root', 'root')),
+                               (LOG, ('0o640', 'root', 'adm'))):
+            expect(mode(path) == expected, '%s: saw %r, expected %r' % (path, mode(path), expected))
         expect(read_bytes(PASSWORD_FILE) == password_file('quiltbay'),
                'the password file holds the initial password: %r' % read_bytes(PASSWORD_FILE))
-        expect(mode(LOG) == ('0o622', 'root', 'root'),
-               '%s: saw %r, expected 0622 root:root' % (LOG, mode(LOG)))
+        for path in (sessions.SERVICE, POLICY):
+            expect(os.path.isfile(path), 'the package installed ' + path)
         expect(self.log._texts() == [], 'no line of the programs in the log yet')
         expect(not any(os.path.exists(self.settings_path(u)) for u in USERS),
                'no settings of the test\'s users: %r' % os.listdir(DIRECTORY))
@@ -396,44 +443,25 @@ class Story:
         for user in USERS:
             expect(subprocess.run(['id', user], capture_output=True).returncode != 0,
                    'no user %s on this machine before the test' % user)
-        # The first user may change the administrator password; the second may not.
-        for user, groups in ((USERS[0], ['-G', 'quotamin']), (USERS[1], [])):
-            subprocess.run(['useradd', '-m', '-s', '/bin/bash', *groups, user], check=True)
+            subprocess.run(['useradd', '-m', '-s', '/bin/bash', user], check=True)
             self.created.append(user)
-        # The second user makes the first one's settings file before the package
-        # makes it; the package's configuration gives each user an empty file of
-        # their own, in place of the other user's.
-        subprocess.run(['runuser', '-u', USERS[1], '--', 'sh', '-c',
-                        'printf "\\001\\000\\000\\000" > ' + self.settings_path(USERS[0])],
-                       check=True)
-        expect(os.stat(self.settings_path(USERS[0])).st_uid == pwd.getpwnam(USERS[1]).pw_uid,
-               "the second user made the first one's settings file")
-        subprocess.run(['dpkg-reconfigure', 'quotamin'], check=True)
-        for user in USERS:
-            path = self.settings_path(user)
-            status = os.stat(path)
-            expect(read_bytes(path) == b'' and status.st_uid == pwd.getpwnam(user).pw_uid and
-                   oct(status.st_mode & 0o7777) == '0o644',
-                   '%s: an empty file of %s\'s own, 0644, not %r, owner %d, mode %o'
-                   % (path, user, read_bytes(path), status.st_uid, status.st_mode))
-        os.makedirs(sessions.RUN, exist_ok=True)
-        os.chmod(sessions.RUN, 0o755)
+        sessions.install_scripts()
         self.system_bus.start()
+        self.service.start()
+        # Nobody has a session yet: the service made no record.
+        expect(sorted(os.listdir(DIRECTORY)) == ['qm-password.dat'],
+               'only the password in %s: %r' % (DIRECTORY, os.listdir(DIRECTORY)))
 
     def session_starts(self, user, screen):
-        session = sessions.Session(user, self.system_bus, screen)
-        self.sessions[user] = session
-        session.start()
+        expect(read_bytes(self.settings_path(user)) is None, 'no settings file of %s' % user)
+        session = self.log_in_session(user, screen)
+        self.expect_settings(user, 0, 120, 120, 1)
         self.hands[user] = Hand(session)
 
     def new_user_starts(self, user):
-        expect(read_bytes(self.settings_path(user)) == b'', 'the empty settings file of %s' % user)
         self.start_and_see_it_hide(user, DISABLED)
         self.expect_settings(user, 0, 120, 120, 1)
-        self.log.expect(self.copy[user], START_LINE, 'TrayMessage, 0')
         self.log.check('the start of %s' % user)
-        status = os.stat(self.settings_path(user))
-        expect(status.st_uid == self.sessions[user].uid, 'the settings file is the user\'s own')
 
     def icon_shows_the_window(self, user):
         self.press_icon(user)
@@ -519,8 +547,9 @@ class Story:
                'the password file: saw %r, expected %r' % (read_bytes(PASSWORD_FILE),
                                                            password_file('Secret7')))
         status = os.stat(PASSWORD_FILE)
-        expect((status.st_uid, grp.getgrgid(status.st_gid).gr_name, oct(status.st_mode & 0o7777))
-               == (0, 'quotamin', '0o664'), 'the password file written in place, still root\'s')
+        expect((status.st_uid, status.st_gid, status.st_mode & 0o7777) == (0, 0, 0o600),
+               "the password file still root's, 0600: uid %d gid %d mode %o" % (
+                   status.st_uid, status.st_gid, status.st_mode))
         expect(self.admin_fields(user)['allowed'] == '12abc',
                "the administration dialog's entries after the change")
 
@@ -553,7 +582,7 @@ class Story:
         self.remaining[user] -= 1
         remaining = self.remaining[user]
         self.expect_settings(user, 1, 30, remaining, int(logoff), timeout=15)
-        if remaining > 0:
+        if remaining > 0 and user in self.hands:
             self.expect_status(user, status_of(remaining), timeout=2)
         return remaining
 
@@ -621,33 +650,25 @@ class Story:
         self.message_box(user, 'Sorry, that password is incorrect')
         self.open_administration(user, 'Secret7')
         self.expect_admin_fields(user, '120', '120', False, True)
-        # A user outside the password's group cannot change it.
-        self.press(user, 'Quotamin administration', 'Change password')
-        hand = self.hands[user]
-        hand.soon('the change-password dialog', 'window', window='Change password')
-        for name, text in (('Old password', 'Secret7'), ('New password', 'Mine'),
-                           ('Repeat new password', 'Mine')):
-            hand.ask('set', window='Change password', name=name, text=text)
-        self.press(user, 'Change password', 'OK')
-        self.message_box(user, PASSWORD_FILE + ' - Can\'t open file for writing')
-        expect(read_bytes(PASSWORD_FILE) == password_file('Secret7'), 'the password unchanged')
-        self.press(user, 'Change password', 'Cancel')
-        self.window_closed(user, 'Change password')
-        first = USERS[0]
-        # The first user's balance, plus time to see the second user go on.
-        self.valid_entries_are_saved(user, self.remaining[first] + 6, False)
+        # Time enough for the first user's next log-in and the service's
+        # restart; the administrator shortens it before it runs out.
+        self.valid_entries_are_saved(user, 60, False)
         self.hide(user)
 
     def time_runs_out_with_log_off(self, user):
+        """The user logs out and in again; the time runs out: the service asks
+        the desktop program to log off, and logind ends what is left."""
         other = [u for u in USERS if u != user][0]
+        self.log_out(user)
+        session = self.log_in_session(user, 41)
+        self.hands[user] = Hand(session)
+        logind_before = len(self.system_bus.calls())
         self.start_and_see_it_hide(user, status_of(self.remaining[user]))
-        self.log.expect(self.copy[user], START_LINE, 'TrayMessage, 0')
         while self.remaining[user] > 1:
             remaining = self.next_minute(user)
             self.expect_shown(user, remaining == 1, timeout=2)
         self.remaining[user] -= 1
         self.expect_settings(user, 1, 30, 0, 1, timeout=15)
-        session = self.sessions[user]
         try:
             session.program.wait(30)
         except subprocess.TimeoutExpired:
@@ -655,29 +676,67 @@ class Story:
                           "heard %r, logind %r; the session said %r" % (
                               calls_of(session.manager_log), self.system_bus.calls(),
                               session.errors()))
-        wait_for("every process of %s's session to end" % user,
-                 lambda: not session.processes_alive(), timeout=30)
-        calls = calls_of(session.manager_log)
-        expect(calls == ['Logout 1'], 'the session manager was asked: %r, expected '
-                                      "['Logout 1']" % calls)
-        expect(not any(c.startswith(('PowerOff', 'TerminateSession'))
-                       for c in self.system_bus.calls()),
-               'logind was asked nothing of the kind: %r' % self.system_bus.calls())
-        self.hands[user].stop()
-        # The other user's program counts on.
+        self.the_session_is_ended(session, ['Logout 1'], logind_before)
+        self.hands.pop(user).stop()
+        # The other user's books count on.
         expect(self.sessions[other].program.poll() is None, "%s's program runs on" % other)
         self.sync_remaining(other)
         expect(self.remaining[other] > 1, "%s's balance left: %d" % (other, self.remaining[other]))
         self.next_minute(other, logoff=False)
         self.log.check("the end of %s's session" % user)
 
+    def the_session_is_ended(self, session, asked, logind_before):
+        """The session's end as the service makes it: what the session manager
+        was asked, then, the session still there, logind's TerminateUser."""
+        expected = ['TerminateUser %d' % session.uid]
+        wait_for("logind's TerminateUser (the session manager heard %r)"
+                 % calls_of(session.manager_log),
+                 lambda: self.system_bus.calls()[logind_before:], timeout=30)
+        time.sleep(0.5)
+        calls = self.system_bus.calls()[logind_before:]
+        expect(calls == expected, 'logind was asked %r, expected %r' % (calls, expected))
+        calls = calls_of(session.manager_log)
+        expect(calls == asked, 'the session manager was asked %r, expected %r' % (calls, asked))
+        wait_for("every process of %s's session to end" % session.user,
+                 lambda: not session.processes_alive(), timeout=30)
+        expect(not session.logged_in(), 'logind has no session %s left' % session.id)
+        self.log.expect(self.copy[session.user], 'TrayMessage, 2')
+
     def sync_remaining(self, user):
         """The balance as the settings file holds it now."""
         self.remaining[user] = int.from_bytes(read_bytes(self.settings_path(user))[8:12],
                                               'little', signed=True)
 
-    def time_runs_out_with_power_off(self, user):
+    def service_killed_and_started_again(self, user):
+        self.log.check('the log before the kill')
         self.sync_remaining(user)
+        before = self.remaining[user]
+        self.service.kill()
+        self.log.cut_short(self.copy[user])
+        self.expect_status(user, UNREACHABLE)
+        # As systemd restarts it (Restart=always, RestartSec=1).
+        time.sleep(1)
+        self.service.start()
+        self.books_start(user)
+        self.log.check('the books of %s started again' % user)
+        self.sync_remaining(user)
+        expect(self.remaining[user] in (before, before - 1),
+               'the balance after the restart: %d, expected %d or one less'
+               % (self.remaining[user], before))
+        self.expect_settings(user, 1, 30, self.remaining[user], 0)
+        self.expect_status(user, status_of(self.remaining[user]))
+        self.next_minute(user, logoff=False)
+        self.log.check('the minutes after the restart')
+
+    def time_runs_out_with_power_off(self, user):
+        # The administrators' side (root on the bus) leaves six minutes: the
+        # window shows it at once.
+        self.root_call('SetSettings', 'siibb', [user, 30, 6, True, False])
+        self.remaining[user] = 6
+        self.log.expect(self.copy[user], 'TrayMessage, 1')
+        self.expect_settings(user, 1, 30, 6, 0, timeout=2)
+        self.expect_status(user, status_of(6), timeout=2)
+        logind_before = len(self.system_bus.calls())
         while self.remaining[user] > 1:
             remaining = self.next_minute(user, logoff=False)
             if remaining <= 5:
@@ -686,15 +745,156 @@ class Story:
         self.remaining[user] -= 1
         self.expect_settings(user, 1, 30, 0, 0, timeout=15)
         self.expect_status(user, END, timeout=5)
-        wait_for('the power-off request',
-                 lambda: any(c.startswith('PowerOff') for c in self.system_bus.calls()))
+        wait_for('the power-off request', lambda: self.system_bus.calls()[logind_before:])
         time.sleep(1)
-        calls = [c for c in self.system_bus.calls() if not c.startswith(('Get', 'CanPowerOff'))]
+        calls = self.system_bus.calls()[logind_before:]
         expect(calls == ['PowerOff False'], 'logind was asked: %r, expected '
                                             "['PowerOff False']" % calls)
         expect(calls_of(self.sessions[user].manager_log) == [],
                'the session manager was asked nothing')
         self.log.check('the power-off of %s' % user)
+
+    def root_call(self, method, signature, args):
+        bus = self.system_bus.connection
+        kinds = {'s': str, 'i': dbus.Int32, 'b': dbus.Boolean}
+        return bus.call_blocking(sessions.SERVICE_NAME, OBJECT, sessions.SERVICE_NAME, method,
+                                 signature, [kinds[k](v) for k, v in zip(signature, args)],
+                                 timeout=10)
+
+    # --- what the rationed user tries ---
+
+    def attempts(self):
+        """Each of the rationed user's attempts: its name, and what runs it and
+        checks what it came to. The file and bus attempts leave every file as
+        it was; the log-in attempts count the user's minutes down to the end."""
+        user, other = USERS
+        files = {'own settings': self.settings_path(user),
+                 "another user's settings": self.settings_path(other),
+                 'the password': PASSWORD_FILE, 'the log': LOG}
+        file_ways = ('write', 'truncate', 'delete', 'rename over', 'symlink over', 'rename away',
+                     'hard link', 'chmod')
+        refused = ('EACCES', 'EPERM')
+        denied = ['org.quotamin.Ration1.Error.AccessDenied']
+        table = [('%s: %s' % (how, name), self.file_attempt(how, path, refused))
+                 for name, path in files.items() for how in file_ways]
+        table += [
+            ('create a settings file', self.file_attempt(
+                'create', DIRECTORY + '/qm-' + user + 'x.dat', refused)),
+            ('append to the log', self.file_attempt('append', LOG, refused)),
+            ('own the service\'s name', self.bus_attempt(
+                'own', ['org.freedesktop.DBus.Error.AccessDenied'], name=sessions.SERVICE_NAME)),
+        ]
+        calls = [('SetSettings', 'siibb', ['', 1440, 1440, False, True]),
+                 ('SetSettings', 'siibb', [other, 10, 2, True, True]),
+                 ('GetSettings', 's', [other]),
+                 ('ListUsers', '', []),
+                 ('ChangePassword', 'sss', ['Secret7', 'mine', 'mine']),
+                 ('ResetPassword', 's', ['mine']),
+                 ('EndAdministration', 'b', [True])]
+        table += [('%s(%s) without a login' % (method, ', '.join(map(repr, args))),
+                   self.bus_attempt('call', denied, method=method, signature=signature,
+                                    args=args)) for method, signature, args in calls]
+        table += [('log-in: ' + name, lambda way=way: self.log_in_attempt(user, way))
+                  for name, way in (('kill -9 of the desktop program', 'kill'),
+                                    ('the autostart entry hidden in ~/.config/autostart',
+                                     'hidden'),
+                                    ('a time zone a day apart for the session', 'tz'))]
+        return table
+
+    def file_attempt(self, how, path, expected):
+        return lambda: self.try_as_user(
+            expected, dict(op='file', how=how, path=path))
+
+    def bus_attempt(self, op, expected, **request):
+        return lambda: self.try_as_user(expected, dict(request, op=op))
+
+    def try_as_user(self, expected, request):
+        seen = self.attempter.ask(**request)
+        expect(seen in expected, 'saw %s, expected %s' % (seen, ' or '.join(expected)))
+
+    def the_files_now(self):
+        found = {}
+        for path in [LOG] + [os.path.join(DIRECTORY, n) for n in sorted(os.listdir(DIRECTORY))]:
+            status = os.lstat(path)
+            found[path] = (status.st_uid, status.st_gid, oct(status.st_mode), read_bytes(path))
+        return found
+
+    def rationed_user_attempts(self):
+        user = USERS[0]
+        account = pwd.getpwnam(user)
+        env = dict(HOME=account.pw_dir, USER=user, LOGNAME=user, PATH='/usr/bin:/bin',
+                   DBUS_SYSTEM_BUS_ADDRESS=self.system_bus.address)
+        self.log.check('the log before the attempts')
+        before = self.the_files_now()
+        self.attempter = Helper(self.sessions[user], 'attempts.py', env)
+        try:
+            failed = []
+            for name, attempt in self.attempts():
+                files = self.the_files_now()
+                try:
+                    attempt()
+                except Failure as failure:
+                    failed.append('%s: %s' % (name, failure))
+                if not name.startswith('log-in') and self.the_files_now() != files:
+                    failed.append('%s: the files changed: %r' % (name, self.changes(
+                        files, self.the_files_now())))
+            expect(not failed, '; '.join(failed))
+        finally:
+            self.attempter.stop()
+        after = self.the_files_now()
+        expect(after[PASSWORD_FILE] == before[PASSWORD_FILE], 'the password unchanged')
+        other = self.settings_path(USERS[1])
+        expect(after[other] == before[other], "the other user's settings unchanged")
+
+    @staticmethod
+    def changes(before, after):
+        return {path: (before.get(path), after.get(path)) for path in set(before) | set(after)
+                if before.get(path) != after.get(path)}
+
+    def log_in_attempt(self, user, way):
+        """The administrator gives the user three minutes; the user logs in and
+        tries to keep the books from running: the service counts all the same
+        and ends the session at zero."""
+        self.root_call('SetSettings', 'siibb', [user, 30, 3, True, True])
+        self.expect_settings(user, 1, 30, 3, 1, timeout=2)
+        if way == 'hidden':
+            autostart = os.path.join(pwd.getpwnam(user).pw_dir, '.config', 'autostart')
+            subprocess.run(['runuser', '-u', user, '--', 'sh', '-c',
+                            'mkdir -p %s && printf "[Desktop Entry]\\nHidden=true\\n" > %s/%s'
+                            % (autostart, autostart, os.path.basename(sessions.AUTOSTART))],
+                           check=True)
+        tz = sessions.zone_a_day_apart(self.service.now()) if way == 'tz' else None
+        self.log_out(user)
+        session = self.log_in_session(user, 41, tz)
+        logind_before = len(self.system_bus.calls())
+        self.remaining[user] = 3
+        try:
+            program = self.sessions[user].log_in_program()
+            if way == 'hidden':
+                expect(program is None, 'the hidden autostart entry started %r' % program)
+            else:
+                self.hands[user] = Hand(session)
+                # The balance is not the day's new one in any time zone.
+                self.expect_status(user, status_of(self.remaining[user]), timeout=30)
+                expect(read_bytes(self.settings_path(user)) in (
+                    settings(1, 30, 3, 1), settings(1, 30, 2, 1)),
+                    'the settings unchanged by the start: %r' % read_bytes(
+                        self.settings_path(user)))
+            if way == 'kill':
+                subprocess.run(['runuser', '-u', user, '--', 'kill', '-9', str(program.pid)],
+                               check=True)
+                expect(program.wait(10) == -9, 'the program killed')
+                self.hands.pop(user).stop()
+            while self.remaining[user] > 0:
+                self.next_minute(user)
+            self.the_session_is_ended(session, ['Logout 1'] if way == 'tz' else [],
+                                      logind_before)
+            self.log.check('the end of the session of %s' % user)
+        finally:
+            if way == 'hidden':
+                shutil.rmtree(os.path.join(pwd.getpwnam(user).pw_dir, '.config', 'autostart'))
+            if user in self.hands:
+                self.hands.pop(user).stop()
 
     def log_holds_only_whole_lines(self):
         self.log.check('the whole log')
@@ -713,11 +913,11 @@ def steps(story):
     a, b = USERS
     return [
         ('the package made the directory, the password file and the log', story.installed),
-        ("two users, each given an empty settings file of their own, not another user's; "
-         'a private system bus with logind', story.users_and_buses),
-        ("%s's desktop session" % a, lambda: story.session_starts(a, 41)),
-        ("a new user's start: status shown, hidden soon, settings and log written",
-         lambda: story.new_user_starts(a)),
+        ('two users; a private system bus with logind; the service on it',
+         story.users_and_buses),
+        ("%s's desktop session: the service makes a new user's settings" % a,
+         lambda: story.session_starts(a, 41)),
+        ("a new user's start: status shown, hidden soon", lambda: story.new_user_starts(a)),
         ("a click on the icon shows the window in front", lambda: story.icon_shows_the_window(a)),
         ('Escape and Close hide the window and clear the password',
          lambda: story.escape_and_close_hide(a)),
@@ -737,12 +937,17 @@ def steps(story):
         ('Shutdown Quotamin: the reminder, the icon removed, the program gone',
          lambda: story.shutdown_quotamin(a)),
         ("%s's desktop session" % b, lambda: story.session_starts(b, 42)),
-        ('the second user: the same password, no right to change it, rationed with power-off',
+        ('the second user: the same password, rationed with power-off',
          lambda: story.second_user_is_rationed_with_power_off(b)),
-        ("the first user's next start: the time runs out, log-off ends that session only",
+        ("the first user's next log-in: the time runs out, the desktop logs off, logind ends "
+         "what is left, the other user's minutes go on",
          lambda: story.time_runs_out_with_log_off(a)),
-        ("the second user's time runs out: power-off requested without interaction",
+        ('the service killed and started again: no minute lost, the count goes on',
+         lambda: story.service_killed_and_started_again(b)),
+        ("the second user's time runs out: the service powers off without interaction",
          lambda: story.time_runs_out_with_power_off(b)),
+        ("the rationed user's attempts at the files, the bus and the log-in, each refused or "
+         "of no avail", story.rationed_user_attempts),
         ('the log', story.log_holds_only_whole_lines),
     ]
 
@@ -770,10 +975,16 @@ def main():
     finally:
         for hand in story.hands.values():
             hand.stop()
-        for session in story.sessions.values():
+        if story.attempter is not None:
+            story.attempter.stop()
+        for session in list(story.sessions.values()) + story.ended:
             session.stop()
+        story.service.stop()
         story.system_bus.stop()
         for user in story.created:
+            # The attempts' own files, in the user's scratch directory.
+            shutil.rmtree('/var/tmp/quotamin-e2e-%d' % pwd.getpwnam(user).pw_uid,
+                          ignore_errors=True)
             subprocess.run(['userdel', '-r', user], capture_output=True)
         shutil.rmtree(sessions.RUN, ignore_errors=True)
     print('%d passed, %d failed' % (passed, failed))

@@ -1,8 +1,9 @@
 """The test machine's side of the story: a private system bus with a mock
-logind, Unix users, and a desktop session for each user (virtual screen,
-window manager and panel with a notification area, session bus, the
-accessibility bus, a mock GNOME session manager), each session's processes
-in one process group, as a log-in gives them."""
+logind and the installed system service, Unix users, and a desktop session
+for each log-in (virtual screen, window manager and panel with a
+notification area, session bus, the accessibility bus, a mock GNOME session
+manager), each session's processes in one process group and known to logind,
+as a log-in gives them."""
 
 import datetime
 import json
@@ -13,18 +14,37 @@ import shutil
 import signal
 import subprocess
 import time
+import zoneinfo
+
+import dbus
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUN = '/run/quotamin-e2e'
+# The scripts that run as a test user, copied where every user may read them:
+# the checkout itself may be in a directory only root can enter.
+SCRIPTS = RUN + '/bin'
 FAKETIME_LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1'
-# The programs' clock runs this many times faster than the real one, from
-# 08:00 of a day two days ahead (so that no run of the test crosses midnight,
-# and their log lines are told from those of other programs on the machine).
+# The service's and the programs' clock runs this many times faster than the
+# real one, from 08:00 of a day two days ahead (so that no run of the test
+# crosses midnight, and their log lines are told from those of other programs
+# on the machine).
 CLOCK_RATE = 20
 PROGRAM_DAY = datetime.date.today() + datetime.timedelta(days=2)
-# Debian's Python, which has python-dbusmock and pyatspi.
+# Debian's Python, which has python-dbusmock, dbus-python and pyatspi.
 PYTHON = '/usr/bin/python3'
 AUTOSTART = '/etc/xdg/autostart/quotamin.desktop'
+SERVICE = '/usr/sbin/quotamind'
+SERVICE_NAME = 'org.quotamin.Ration1'
+
+LOGIND = 'org.freedesktop.login1'
+LOGIND_PATH = '/org/freedesktop/login1'
+MANAGER = 'org.freedesktop.login1.Manager'
+MOCK = 'org.freedesktop.DBus.Mock'
+# The test's own door into the mock logind: logging a session in and out.
+TEST_DOOR = 'org.quotamin.E2E'
+# What logind is asked that ends sessions or the machine.
+ENDING_CALLS = ('PowerOff', 'Reboot', 'Halt', 'Suspend', 'Hibernate', 'TerminateUser',
+                'TerminateSession', 'TerminateSeat', 'KillUser', 'KillSession')
 
 
 class Failure(Exception):
@@ -61,19 +81,57 @@ def calls_in(log_path):
     return [line.split(' ', 1)[1] for line in lines if ' ' in line]
 
 
+def install_scripts():
+    """Copies what runs as a test user to a place every user may read."""
+    os.makedirs(SCRIPTS, exist_ok=True)
+    for path in (RUN, SCRIPTS):
+        os.chmod(path, 0o755)
+    for name in ('agent.py', 'gnome_session.py', 'attempts.py'):
+        shutil.copy(os.path.join(HERE, name), os.path.join(SCRIPTS, name))
+        os.chmod(os.path.join(SCRIPTS, name), 0o644)
+
+
+# Python run in the mock logind for a session's end, as logind ends one: the
+# session's processes (its process group, the session's Leader here) are
+# sent SIGTERM, and the session goes with SessionRemoved.
+_END_SESSION = '''
+import os, signal, dbus
+def end_session(mock, path):
+    session = objects[path]
+    leader = int(session.Get('org.freedesktop.login1.Session', 'Leader'))
+    user = objects.get(str(session.Get('org.freedesktop.login1.Session', 'User')[1]))
+    if user is not None:
+        user.Set('org.freedesktop.login1.User', 'Sessions', dbus.Array(
+            [s for s in user.Get('org.freedesktop.login1.User', 'Sessions') if str(s[1]) != path],
+            signature='(so)'))
+    mock.RemoveObject(path)
+    mock.EmitSignal('org.freedesktop.login1.Manager', 'SessionRemoved', 'so',
+                    [path.rsplit('/', 1)[1], dbus.ObjectPath(path)])
+    try:
+        os.killpg(leader, signal.SIGTERM)
+    except OSError:
+        pass
+def sessions_of(uid):
+    return [p for p in list(objects) if '/session/' in p and
+            int(objects[p].Get('org.freedesktop.login1.Session', 'User')[0]) == uid]
+'''
+
+
 class SystemBus:
-    """A private system bus with python-dbusmock's logind on it."""
+    """A private system bus with python-dbusmock's logind on it, which ends
+    sessions when asked to as logind does."""
 
     def __init__(self):
         self.socket = RUN + '/system_bus_socket'
         self.address = 'unix:path=' + self.socket
         self.log = RUN + '/logind.log'
         self.processes = []
+        self.connection = None
 
     def start(self):
         self.processes.append(subprocess.Popen(
-            ['dbus-daemon', '--config-file=' + HERE + '/system-bus.conf', '--nofork',
-            ], stdout=subprocess.DEVNULL))
+            ['dbus-daemon', '--config-file=' + HERE + '/system-bus.conf', '--nofork'],
+            stdout=subprocess.DEVNULL))
         wait_for('the private system bus', lambda: os.path.exists(self.socket))
         os.chmod(self.socket, 0o777)
         env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.address)
@@ -81,10 +139,41 @@ class SystemBus:
             [PYTHON, '-m', 'dbusmock', '--system', '--template', 'logind', '-l',
              self.log], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         wait_for('the mock logind on the system bus',
-                 lambda: name_owned(self.address, 'org.freedesktop.login1'))
+                 lambda: name_owned(self.address, LOGIND))
+        self.connection = dbus.bus.BusConnection(self.address)
+        mock = dbus.Interface(self.connection.get_object(LOGIND, LOGIND_PATH), MOCK)
+        mock.AddMethod(MANAGER, 'TerminateUser', 'u', '', _END_SESSION +
+                       'for path in sessions_of(int(args[0])):\n    end_session(self, path)\n')
+        mock.AddMethod(MANAGER, 'TerminateSession', 's', '', _END_SESSION +
+                       'path = "/org/freedesktop/login1/session/" + args[0]\n'
+                       'if path in objects:\n    end_session(self, path)\n')
+        mock.AddMethod(TEST_DOOR, 'LogIn', 'susu', '', _END_SESSION +
+                       'path = self.AddSession(args[0], "seat0", args[1], args[2], True)\n'
+                       'objects[path].Set("org.freedesktop.login1.Session", "Leader",'
+                       ' dbus.UInt32(args[3]))\n'
+                       'self.EmitSignal("org.freedesktop.login1.Manager", "SessionNew", "so",'
+                       ' [args[0], dbus.ObjectPath(path)])\n')
+        mock.AddMethod(TEST_DOOR, 'LogOut', 's', '', _END_SESSION +
+                       'path = "/org/freedesktop/login1/session/" + args[0]\n'
+                       'if path in objects:\n    end_session(self, path)\n')
+
+    def _door(self):
+        return dbus.Interface(self.connection.get_object(LOGIND, LOGIND_PATH), TEST_DOOR)
+
+    def log_in(self, session_id, uid, user, leader):
+        self._door().LogIn(session_id, dbus.UInt32(uid), user, dbus.UInt32(leader))
+
+    def log_out(self, session_id):
+        self._door().LogOut(session_id)
+
+    def sessions(self):
+        """(id, uid) of every session logind lists."""
+        manager = dbus.Interface(self.connection.get_object(LOGIND, LOGIND_PATH), MANAGER)
+        return sorted((str(s[0]), int(s[1])) for s in manager.ListSessions())
 
     def calls(self):
-        return calls_in(self.log)
+        """What logind was asked that ends sessions or the machine."""
+        return [c for c in calls_in(self.log) if c.split()[0] in ENDING_CALLS]
 
     def stop(self):
         for process in reversed(self.processes):
@@ -93,17 +182,93 @@ class SystemBus:
                 process.wait(10)
 
 
-class Session:
-    """One user's desktop session."""
+class Service:
+    """The installed service, run by root in the foreground on the test's
+    system bus as systemd would run it, on the sped-up clock. The clock goes
+    on across restarts: each start begins where the last one's clock is now."""
 
-    def __init__(self, user, system_bus, screen):
+    def __init__(self, system_bus):
+        self.system_bus = system_bus
+        self.process = None
+        self.origin = None
+        self.starts = 0
+        self.errors = RUN + '/quotamind.err'
+
+    def now(self):
+        """The service's clock now."""
+        start = datetime.datetime.combine(PROGRAM_DAY, datetime.time(8))
+        if self.origin is None:
+            return start
+        return start + datetime.timedelta(seconds=(time.monotonic() - self.origin) * CLOCK_RATE)
+
+    def start(self):
+        if self.origin is None:
+            self.origin = time.monotonic()
+        self.starts += 1
+        env = dict(os.environ, LD_PRELOAD=FAKETIME_LIBRARY,
+                   FAKETIME='@%s x%d' % (self.now().strftime('%Y-%m-%d %H:%M:%S'), CLOCK_RATE))
+        env.pop('DBUS_SYSTEM_BUS_ADDRESS', None)
+        self.process = subprocess.Popen([SERVICE, '--bus', self.system_bus.address], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=open(self.errors, 'a'))
+        try:
+            wait_for('the service on the system bus',
+                     lambda: self.process.poll() is not None or
+                     name_owned(self.system_bus.address, SERVICE_NAME), timeout=30)
+        except Failure:
+            raise Failure('the service did not take its name on the bus; it said %r'
+                          % self.said())
+        if self.process.poll() is not None:
+            raise Failure('the service ended at its start with %d; it said %r'
+                          % (self.process.returncode, self.said()))
+
+    def said(self):
+        try:
+            with open(self.errors) as errors:
+                return errors.read()[-800:]
+        except OSError:
+            return ''
+
+    def kill(self):
+        self.process.kill()
+        self.process.wait()
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def zone_a_day_apart(clock):
+    """A time zone whose day of the month differs from the service's now."""
+    here = clock.astimezone()
+    for name in ('Pacific/Honolulu', 'Pacific/Kiritimati', 'Etc/GMT+12', 'Etc/GMT-14'):
+        if here.astimezone(zoneinfo.ZoneInfo(name)).day != here.day:
+            return name
+    raise Failure('no time zone a day apart from %s' % here)
+
+
+class Session:
+    """One log-in of a user: a desktop session, known to logind."""
+
+    logins = 0
+
+    def __init__(self, user, system_bus, service, screen, tz=None):
+        Session.logins += 1
         self.user = user
         self.system_bus = system_bus
+        self.service = service
         self.screen = screen
+        self.tz = tz
         self.account = pwd.getpwnam(user)
         self.uid = self.account.pw_uid
+        self.id = '%s%d' % (user, Session.logins)
         self.runtime = '/run/user/%d' % self.uid
-        self.work = RUN + '/' + user
+        self.work = RUN + '/' + self.id
         self.bus_address = 'unix:path=' + self.runtime + '/bus'
         self.manager_log = self.work + '/session-manager.log'
         self.group = None
@@ -111,28 +276,26 @@ class Session:
         self.program = None
         self.display = None
 
-    def _environment(self):
+    def environment(self):
         return {
             'HOME': self.account.pw_dir, 'USER': self.user, 'LOGNAME': self.user,
             'SHELL': self.account.pw_shell, 'PATH': '/usr/local/bin:/usr/bin:/bin',
             'LANG': 'C.UTF-8', 'XDG_RUNTIME_DIR': self.runtime,
-            'XDG_SESSION_ID': 'e2e-' + self.user,
+            'XDG_SESSION_ID': self.id,
             'DBUS_SESSION_BUS_ADDRESS': self.bus_address,
             'DBUS_SYSTEM_BUS_ADDRESS': self.system_bus.address,
             'QT_ACCESSIBILITY': '1', 'QT_LINUX_ACCESSIBILITY_ALWAYS_ON': '1',
+            **({'TZ': self.tz} if self.tz else {}),
             **({'DISPLAY': self.display} if self.display else {}),
         }
 
     def _start(self, name, command, **extra):
         options = dict(user=self.uid, group=self.account.pw_gid,
                        extra_groups=os.getgrouplist(self.user, self.account.pw_gid),
-                       env=self._environment(), cwd=self.account.pw_dir,
+                       env=self.environment(), cwd=self.account.pw_dir,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=open(self.work + '/' + name + '.err', 'w'))
-        if self.group is None:
-            options['process_group'] = 0
-        else:
-            options['process_group'] = self.group
+        options['process_group'] = 0 if self.group is None else self.group
         options.update(extra)
         process = subprocess.Popen(command, **options)
         self.processes[name] = process
@@ -168,6 +331,8 @@ class Session:
         wait_for('the virtual screen ' + self.display, lambda: subprocess.run(
             ['xprop', '-display', self.display, '-root', '_NET_ACTIVE_WINDOW'],
             capture_output=True).returncode == 0)
+        # The session is logind's from its first process on.
+        self.system_bus.log_in(self.id, self.uid, self.user, self.group)
         self._start('session-bus', ['dbus-daemon', '--session', '--nofork',
                                     '--address=' + self.bus_address])
         wait_for('the session bus', lambda: os.path.exists(self.runtime + '/bus'))
@@ -190,7 +355,7 @@ class Session:
                 manager.wait()
         self._start('panel', ['tint2'])
         self._start('session-manager', [
-            PYTHON, '-m', 'dbusmock', '--template', HERE + '/gnome_session.py', '-p',
+            PYTHON, '-m', 'dbusmock', '--template', SCRIPTS + '/gnome_session.py', '-p',
             json.dumps({'session_group': self.group}), '-l', self.manager_log])
         wait_for(self.user + "'s session bus names",
                  lambda: self._owned('org.a11y.Bus') and self._owned('org.gnome.SessionManager'))
@@ -208,26 +373,50 @@ class Session:
                               capture_output=True, text=True).stdout
         return '("tint2" "Tint2")' in tree
 
+    def autostart_command(self):
+        """The program's autostart entry's command, as the session's log-in
+        resolves it: the user's own entry of that name in place of the
+        system's; none where the one in force is Hidden."""
+        config = os.path.join(self.account.pw_dir, '.config')
+        entry = os.path.join(config, 'autostart', os.path.basename(AUTOSTART))
+        if not os.path.exists(entry):
+            entry = AUTOSTART
+        keys = {}
+        with open(entry) as text:
+            for line in text:
+                if '=' in line and not line.startswith('#'):
+                    key, value = line.rstrip('\n').split('=', 1)
+                    keys.setdefault(key.strip(), value.strip())
+        if keys.get('Hidden', '').lower() == 'true':
+            return None
+        if not keys.get('Exec'):
+            raise Failure('no Exec line in ' + entry)
+        return shlex.split(keys['Exec'])
+
     def log_in_program(self):
         """Starts the autostart entry's command as the session's log-in does,
-        under the sped-up clock."""
-        command = None
-        with open(AUTOSTART) as entry:
-            for line in entry:
-                if line.startswith('Exec='):
-                    command = shlex.split(line[len('Exec='):].strip())
-        if not command:
-            raise Failure('no Exec line in ' + AUTOSTART)
-        start = PROGRAM_DAY.isoformat() + ' 08:00:00'
-        env = dict(self._environment(), LD_PRELOAD=FAKETIME_LIBRARY,
-                   FAKETIME='@%s x%d' % (start, CLOCK_RATE))
+        on the service's clock (in the session's time zone); None where the
+        entry in force is hidden."""
+        command = self.autostart_command()
+        if command is None:
+            return None
+        now = self.service.now().astimezone()
+        if self.tz:
+            now = now.astimezone(zoneinfo.ZoneInfo(self.tz))
+        env = dict(self.environment(), LD_PRELOAD=FAKETIME_LIBRARY,
+                   FAKETIME='@%s x%d' % (now.strftime('%Y-%m-%d %H:%M:%S'), CLOCK_RATE))
         self.program = self._start('quotamin', command, env=env)
         return self.program
 
     def processes_alive(self):
         return [name for name, process in self.processes.items() if process.poll() is None]
 
+    def logged_in(self):
+        return any(sid == self.id for sid, _ in self.system_bus.sessions())
+
     def stop(self):
+        """The user logs out: every process of the session ends, and logind
+        removes the session."""
         if self.group is not None:
             try:
                 os.killpg(self.group, signal.SIGTERM)
@@ -239,4 +428,8 @@ class Session:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+        try:
+            self.system_bus.log_out(self.id)
+        except dbus.DBusException:
+            pass  # The bus is gone already.
         shutil.rmtree(self.runtime, ignore_errors=True)
