@@ -50,11 +50,11 @@ void LocalBooks::ApplySettings(std::int32_t allowed, std::int32_t remaining, boo
     m_config.m_enabled = enabled ? 1 : 0;
     try {
         m_config.Save();
-    } catch (const FileError&) {
+    } catch (const FileError& error) {
         // What could not be saved is not put in force either: the books go on
         // with the record the file holds.
         m_config.CopyValuesFrom(before);
-        throw;
+        throw BooksError(error.what());
     }
 }
 
@@ -95,7 +95,12 @@ PasswordChangeOutcome ChangeAdministratorPassword(System& system, const std::str
         return PasswordChangeOutcome::Blank;
     }
     store.SetPassword(newText);
-    store.Save();
+    try {
+        store.Save();
+    } catch (const FileError& error) {
+        // The file still holds the old password.
+        throw BooksError(error.what());
+    }
     return PasswordChangeOutcome::Saved;
 }
 

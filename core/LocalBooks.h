@@ -49,7 +49,8 @@ class LocalBooks final : public SessionBooks {
 
 // The change-password rule on the password file of `system`: each attempt
 // reads the file afresh; only a change that passes every check is saved.
-// Throws FileError when the file cannot be read or saved.
+// Throws FileError when the file cannot be read, BooksError when the new
+// password cannot be saved.
 PasswordChangeOutcome ChangeAdministratorPassword(System& system, const std::string& oldText,
                                                   const std::string& newText,
                                                   const std::string& repeatText);

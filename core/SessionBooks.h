@@ -40,8 +40,9 @@ struct LoginOutcome {
 
 enum class PasswordChangeOutcome { Saved, OldPasswordWrong, Mismatch, Blank };
 
-// A request the books refused or could not carry out, with a text to show as
-// it is. FileError, the failures of the program's own files, is one.
+// A request the books refused or could not carry out (a save that failed, a
+// value refused), with a text to show as it is. Any other error (a password
+// file that cannot be read) is left to the window system's report of errors.
 class BooksError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -67,13 +68,13 @@ class SessionBooks {
     // Throws FileError when the password file cannot be read.
     virtual LoginOutcome Login(const std::string& typed) = 0;
     virtual RationSettings Settings() = 0;
-    // Stores checked values and saves them; throws BooksError (a FileError
-    // for a failed save) and then nothing of them is in force.
+    // Stores checked values and saves them; throws BooksError when they
+    // cannot be saved, and then nothing of them is in force.
     virtual void ApplySettings(std::int32_t allowed, std::int32_t remaining, bool enabled,
                                bool logoffOnExpiry) = 0;
     // The change-password rule: the old password exactly, the new one twice
-    // alike and not blank. Throws BooksError when the file cannot be read or
-    // saved.
+    // alike and not blank. Throws BooksError when the new password cannot be
+    // saved, FileError when the password file cannot be read.
     virtual PasswordChangeOutcome ChangePassword(const std::string& oldText,
                                                  const std::string& newText,
                                                  const std::string& repeatText) = 0;

@@ -5,10 +5,11 @@
 namespace quotamin {
 
 bool EndSession(SessionTerminator& terminator, const QuotaminConfig& config) {
-    if (config.LogsOffOnExpiry()) {
-        return terminator.LogOff();
-    }
-    return terminator.ForceShutdown();
+    return EndSession(terminator, config.LogsOffOnExpiry());
+}
+
+bool EndSession(SessionTerminator& terminator, bool logOff) {
+    return logOff ? terminator.LogOff() : terminator.ForceShutdown();
 }
 
 }  // namespace quotamin

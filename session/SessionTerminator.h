@@ -27,5 +27,7 @@ std::unique_ptr<SessionTerminator> MakeNativeSessionTerminator();
 // user off, any other value shuts the computer down. Makes exactly one call and
 // returns its result.
 bool EndSession(SessionTerminator& terminator, const QuotaminConfig& config);
+// The same, with the choice already read: log-off, or the forced shutdown.
+bool EndSession(SessionTerminator& terminator, bool logOff);
 
 }  // namespace quotamin

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/MinuteAccount.h"
-#include "core/QuotaminConfig.h"
 #include "log/TraceLog.h"
 #include "platform/WindowSystem.h"
 
@@ -29,14 +27,15 @@ void CopyTip(const std::string& tip, char (&field)[sizeof(NotifyIconData::szTip)
 
 }  // namespace
 
-bool TrayMessage(WindowSystem& windowSystem, WindowHandle window, const QuotaminConfig& config,
-                 TraceLog& log, std::uint32_t message) {
-    // Written first, so that the log tells every action, accepted or not.
+void LogTrayMessage(TraceLog& log, std::uint32_t message) {
     log.BeginLine() << "TrayMessage, " << message;
     log.EndLine();
+}
 
-    // Built for every action, the removal too: the shell gets the same whole record each time.
-    const std::string tip = MinuteAccount().TooltipText(config);
+bool TrayMessage(WindowSystem& windowSystem, WindowHandle window, const std::string& tooltip,
+                 TraceLog& log, std::uint32_t message) {
+    // Written first, so that the log tells every action, accepted or not.
+    LogTrayMessage(log, message);
 
     NotifyIconData data;
     // The window system turns the first form's size into that form's size on its machine.
@@ -47,7 +46,7 @@ bool TrayMessage(WindowSystem& windowSystem, WindowHandle window, const Quotamin
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     // Loaded afresh each time; a shared icon of the module needs no releasing.
     data.hIcon = windowSystem.LoadIcon(kProgramIconResource);
-    CopyTip(tip, data.szTip);
+    CopyTip(tooltip, data.szTip);
     return windowSystem.ShellNotifyIcon(message, data);
 }
 

@@ -4,6 +4,7 @@
 // window calls it as its own operation with its handle and the settings record.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Handles.h"
 #include "platform/Messages.h"
@@ -11,7 +12,6 @@
 
 namespace quotamin {
 
-class QuotaminConfig;
 class TraceLog;
 class WindowSystem;
 
@@ -23,9 +23,13 @@ inline constexpr std::uint32_t WM_TRAYNOTIFY = WM_USER + 2;
 inline constexpr std::uint32_t kTrayIconId = 128;
 
 // Logs the action, then hands the shell a freshly filled record for `window`
-// whose tooltip tells the state of `config` now, and returns whether the shell
-// accepted `message` (NIM_ADD, NIM_MODIFY or NIM_DELETE).
-bool TrayMessage(WindowSystem& windowSystem, WindowHandle window, const QuotaminConfig& config,
+// with `tooltip` (the books' tooltip text as it is now) and returns whether
+// the shell accepted `message` (NIM_ADD, NIM_MODIFY or NIM_DELETE).
+bool TrayMessage(WindowSystem& windowSystem, WindowHandle window, const std::string& tooltip,
                  TraceLog& log, std::uint32_t message);
+
+// The log line of an icon action. Where the books are kept by a service, the
+// service writes it at the same moments for the user's icon.
+void LogTrayMessage(TraceLog& log, std::uint32_t message);
 
 }  // namespace quotamin

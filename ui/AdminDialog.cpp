@@ -1,8 +1,7 @@
 #include "ui/AdminDialog.h"
 
-#include "core/DecimalText.h"
-#include "core/FileError.h"
-#include "core/QuotaminConfig.h"
+#include "core/AdministrationEntry.h"
+#include "core/SessionBooks.h"
 #include "ui/ChangePasswordDialog.h"
 #include "ui/QuotaminApp.h"
 
@@ -23,14 +22,14 @@ void AdminDialog::DoDataExchange(DataExchange& dx) {
 
 bool AdminDialog::OnInitDialog() {
     const bool result = Dialog::OnInitDialog();
-    const QuotaminConfig& config = m_app.GetConfig();
-    m_userNameEdit.SetWindowText(config.m_userName);
-    m_minutesAllowedEdit.SetWindowText(std::to_string(config.m_minutesAllowed));
-    m_minutesRemainingEdit.SetWindowText(std::to_string(config.m_minutesRemaining));
-    if (config.m_enabled != 0) {
+    const RationSettings settings = m_app.GetBooks().Settings();
+    m_userNameEdit.SetWindowText(settings.userName);
+    m_minutesAllowedEdit.SetWindowText(std::to_string(settings.minutesAllowed));
+    m_minutesRemainingEdit.SetWindowText(std::to_string(settings.minutesRemaining));
+    if (settings.enabled != 0) {
         m_enableCheck.SetCheck(BST_CHECKED);
     }
-    if (config.m_logoffOnExpiry == 1) {
+    if (settings.logoffOnExpiry == 1) {
         m_logoffRadio.SetCheck(BST_CHECKED);
     } else {
         m_shutdownRadio.SetCheck(BST_CHECKED);
@@ -41,33 +40,19 @@ bool AdminDialog::OnInitDialog() {
 void AdminDialog::OnOK() {
     const std::string allowedText = m_minutesAllowedEdit.GetWindowText();
     const std::string remainingText = m_minutesRemainingEdit.GetWindowText();
-    const std::int32_t allowed = ParseDecimal(allowedText);
-    const std::int32_t remaining = ParseDecimal(remainingText);
-    if (allowedText.empty() || remainingText.empty()) {
-        MessageBox("Both minutes allowed and minutes remaining must be specified");
+    const MinutesEntryResult typed = ReadMinutesEntry(allowedText, remainingText);
+    if (typed.problem) {
+        MessageBox(*typed.problem);
         return;
     }
-    if (allowed < 10 || allowed > 1440) {
-        MessageBox("Minutes allowed must be between 10 and 1440");
-        return;
-    }
-    if (remaining < 2 || remaining > 1440) {
-        MessageBox("Minutes remaining today must be between 2 and 1440");
-        return;
-    }
-    QuotaminConfig& config = m_app.GetConfig();
-    const QuotaminConfig before = config;
-    config.m_minutesAllowed = allowed;
-    config.m_minutesRemaining = remaining;
-    config.m_logoffOnExpiry = m_logoffRadio.GetCheck() == BST_CHECKED ? 1 : 0;
-    config.m_enabled = m_enableCheck.GetCheck() == BST_CHECKED ? 1 : 0;
     try {
-        config.Save();
-    } catch (const FileError& error) {
-        // What could not be saved is not put in force either: the program
-        // goes on with the settings the file holds, so that Cancel changes
-        // nothing. The dialog stays open with what was typed, for another OK.
-        config.CopyValuesFrom(before);
+        m_app.GetBooks().ApplySettings(typed.entry.allowed, typed.entry.remaining,
+                                       m_enableCheck.GetCheck() == BST_CHECKED,
+                                       m_logoffRadio.GetCheck() == BST_CHECKED);
+    } catch (const BooksError& error) {
+        // What could not be saved is not in force either, so that Cancel
+        // changes nothing. The dialog stays open with what was typed, for
+        // another OK.
         MessageBox(error.what());
         return;
     }

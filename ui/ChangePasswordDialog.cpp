@@ -1,7 +1,6 @@
 #include "ui/ChangePasswordDialog.h"
 
-#include "core/FileError.h"
-#include "core/PasswordStore.h"
+#include "core/SessionBooks.h"
 #include "ui/QuotaminApp.h"
 
 namespace quotamin {
@@ -20,27 +19,26 @@ void ChangePasswordDialog::OnOK() {
     const std::string oldText = m_oldPasswordEdit.GetWindowText();
     const std::string newText = m_newPasswordEdit.GetWindowText();
     const std::string repeatText = m_repeatPasswordEdit.GetWindowText();
-    PasswordStore store(m_app.GetSystem());
-    store.Load();
-    if (!store.MatchesExactly(oldText)) {
-        MessageBox("The old password is not correct");
-        return;
-    }
-    if (!store.TextsMatchExactly(newText, repeatText)) {
-        MessageBox("The new password did not match the repeated new password");
-        return;
-    }
-    if (store.TextsMatchExactly(newText, "")) {
-        MessageBox("The new password cannot be blank");
-        return;
-    }
-    store.SetPassword(newText);
+    PasswordChangeOutcome outcome;
     try {
-        store.Save();
-    } catch (const FileError& error) {
+        outcome = m_app.GetBooks().ChangePassword(oldText, newText, repeatText);
+    } catch (const BooksError& error) {
         // The file still holds the old password; the dialog stays open to try again.
         MessageBox(error.what());
         return;
+    }
+    switch (outcome) {
+        case PasswordChangeOutcome::OldPasswordWrong:
+            MessageBox("The old password is not correct");
+            return;
+        case PasswordChangeOutcome::Mismatch:
+            MessageBox("The new password did not match the repeated new password");
+            return;
+        case PasswordChangeOutcome::Blank:
+            MessageBox("The new password cannot be blank");
+            return;
+        case PasswordChangeOutcome::Saved:
+            break;
     }
     MessageBox("The new password has been saved - remember to use this password in the future.");
     Dialog::OnOK();

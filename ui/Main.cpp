@@ -3,6 +3,7 @@
 
 #include "core/NativeSystem.h"
 #include "platform/NativeWindowSystem.h"
+#include "session/ServiceBooks.h"
 #include "session/SessionTerminator.h"
 #include "ui/ProgramResources.h"
 #include "ui/QuotaminApp.h"
@@ -17,8 +18,15 @@ int main() {
     }
     const std::unique_ptr<quotamin::SessionTerminator> terminator =
         quotamin::MakeNativeSessionTerminator();
+#ifdef _WIN32
+    // The Windows program keeps the books of its session's user itself.
     quotamin::QuotaminApp app(system, *windowSystem, *terminator, quotamin::TraceLog(),
                               quotamin::SessionUserName);
+#else
+    // On Linux the system service keeps them; the program is their face.
+    quotamin::QuotaminApp app(system, *windowSystem, *terminator, quotamin::TraceLog(),
+                              quotamin::MakeServiceBooks(quotamin::SessionUserName()));
+#endif
     app.InitInstance();
     return 0;
 }

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "core/FileError.h"
-#include "core/PasswordStore.h"
+#include "core/SessionBooks.h"
 #include "session/SessionTerminator.h"
 #include "session/TrayMessage.h"
 #include "ui/AboutDialog.h"
@@ -24,15 +23,15 @@ MainDialog::MainDialog(QuotaminApp& app)
     : BitmapDialog(app.GetWindowSystem(), kTemplateId), m_app(app) {
     m_icon = LoadIcon(kIconId);
     try {
-        GetConfig().SetUser(m_app.SessionUserName());
-    } catch (const FileError& error) {
+        Books().Start(*this);
+    } catch (const std::runtime_error& error) {
         // The window does not exist yet; it shows the failure once it does.
         m_startupSaveFailure = error.what();
     }
 }
 
-QuotaminConfig& MainDialog::GetConfig() {
-    return m_app.GetConfig();
+SessionBooks& MainDialog::Books() {
+    return m_app.GetBooks();
 }
 
 void MainDialog::DoDataExchange(DataExchange& dx) {
@@ -96,7 +95,7 @@ void MainDialog::OnTimer(std::uintptr_t id) {
         StopHideTimer();
         ReportStartUpFailure();
     } else if (id == m_minuteTimerId) {
-        MinuteTick(m_account, GetConfig(), *this);
+        Books().MinuteTimerTick();
     }
     Default();
 }
@@ -111,7 +110,7 @@ void MainDialog::RefreshTrayIcon() {
 }
 
 void MainDialog::EndSession() {
-    ::quotamin::EndSession(m_app.GetTerminator(), GetConfig());
+    ::quotamin::EndSession(m_app.GetTerminator(), Books().EndsByLogOff());
 }
 
 void MainDialog::ReportSaveFailure(const std::string& text) {
@@ -124,7 +123,7 @@ void MainDialog::ReportSaveFailure(const std::string& text) {
 }
 
 int MainDialog::UpdateStatus() {
-    const StatusReport report = m_account.Evaluate(GetConfig());
+    const StatusReport report = Books().Evaluate();
     if (report.showWindow) {
         ShowAndActivate();
     }
@@ -139,8 +138,10 @@ void MainDialog::ShowAndActivate() {
 }
 
 bool MainDialog::TrayMessage(std::uint32_t message) {
-    return ::quotamin::TrayMessage(GetWindowSystem(), GetSafeHwnd(), GetConfig(), m_app.GetLog(),
-                                   message);
+    // The tooltip is built for every action, the removal too: the shell gets
+    // the same whole record each time.
+    return ::quotamin::TrayMessage(GetWindowSystem(), GetSafeHwnd(), Books().TooltipText(),
+                                   m_app.GetLog(), message);
 }
 
 LResult MainDialog::WindowProc(std::uint32_t message, WParam wParam, LParam lParam) {
@@ -166,10 +167,15 @@ bool MainDialog::OnCommand(int id) {
 
 void MainDialog::OnOK() {
     const std::string typed = m_passwordEdit.GetWindowText();
-    PasswordStore store(m_app.GetSystem());
-    store.Load();
-    if (!store.MatchesAnyCase(typed)) {
+    const LoginOutcome login = Books().Login(typed);
+    if (login.kind == LoginOutcome::Kind::Refused) {
         MessageBox("Sorry, that password is incorrect");
+        return;
+    }
+    if (login.kind != LoginOutcome::Kind::Accepted) {
+        // Tried too soon after wrong ones, or the books out of reach: the
+        // books say which; the typed text stays, as after a wrong password.
+        MessageBox(login.text);
         return;
     }
     m_passwordEdit.SetWindowText("");
@@ -178,13 +184,14 @@ void MainDialog::OnOK() {
     ReportStartUpFailure();
     AdminDialog admin(m_app);
     const std::intptr_t result = admin.DoModal();
+    Books().EndAdministration(result == AdminDialog::ResultQuitProgram);
     TrayMessage(NIM_MODIFY);
     UpdateStatus();
     if (result == AdminDialog::ResultQuitProgram) {
         EndDialog(0);
         return;
     }
-    if (GetConfig().m_enabled != 0) {
+    if (Books().RationingEnabled()) {
         StartMinuteTimer();
     }
 }

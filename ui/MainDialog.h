@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "core/MinuteAccount.h"
 #include "core/MinuteTick.h"
 #include "platform/Controls.h"
 #include "ui/BitmapDialog.h"
@@ -17,7 +16,7 @@
 namespace quotamin {
 
 class QuotaminApp;
-class QuotaminConfig;
+class SessionBooks;
 
 class MainDialog : public BitmapDialog, private MinuteTickSteps {
   public:
@@ -60,8 +59,9 @@ class MainDialog : public BitmapDialog, private MinuteTickSteps {
     void OnDestroy() override;
 
   private:
-    QuotaminConfig& GetConfig();
-    // The main window's steps of the minute tick (core/MinuteTick.h).
+    SessionBooks& Books();
+    // The main window's steps of the minute tick (core/MinuteTick.h), which
+    // the books run at each minute.
     void LogMinute(std::int32_t elapsed) override;
     void RefreshTrayIcon() override;
     void EndSession() override;
@@ -78,7 +78,6 @@ class MainDialog : public BitmapDialog, private MinuteTickSteps {
     IconHandle m_icon;
     std::uintptr_t m_minuteTimerId = 1;
     std::uintptr_t m_hideTimerId = 2;
-    MinuteAccount m_account;
     std::optional<std::string> m_startupSaveFailure;
     bool m_reportingSaveFailure = false;
 };

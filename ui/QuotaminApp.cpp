@@ -1,5 +1,6 @@
 #include "ui/QuotaminApp.h"
 
+#include "core/LocalBooks.h"
 #include "ui/MainDialog.h"
 
 namespace quotamin {
@@ -8,13 +9,21 @@ QuotaminApp::QuotaminApp(System& system, WindowSystem& windowSystem, SessionTerm
                          TraceLog log, UserNameSource userName)
     : m_config(system),
       m_log(std::move(log)),
-      m_system(system),
       m_windowSystem(windowSystem),
       m_terminator(terminator),
-      m_userName(std::move(userName)) {}
+      m_books(std::make_unique<LocalBooks>(system, m_config, std::move(userName))) {}
+
+QuotaminApp::QuotaminApp(System& system, WindowSystem& windowSystem, SessionTerminator& terminator,
+                         TraceLog log, std::unique_ptr<SessionBooks> books)
+    : m_config(system),
+      m_log(std::move(log)),
+      m_windowSystem(windowSystem),
+      m_terminator(terminator),
+      m_books(std::move(books)) {}
 
 bool QuotaminApp::InitInstance() {
-    // The main window reads the user's settings as it is built, before it exists.
+    // The main window names the session's user to the books as it is built,
+    // before it exists.
     MainDialog dialog(*this);
     dialog.DoModal();
     return false;

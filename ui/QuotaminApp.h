@@ -1,11 +1,14 @@
 #pragma once
-// The application: owns the settings record and the log, and runs the main
-// window as a modal dialog for as long as the program lives.
+// The application: owns the settings record, the log and the books of the
+// session's user, and runs the main window as a modal dialog for as long as
+// the program lives.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/QuotaminConfig.h"
+#include "core/SessionBooks.h"
 #include "log/TraceLog.h"
 
 namespace quotamin {
@@ -19,8 +22,14 @@ class QuotaminApp {
     // The user name of the session, asked once at start-up.
     using UserNameSource = std::function<std::string()>;
 
+    // The books of the session's user kept in this process, in the settings
+    // record the application owns (the Windows program).
     QuotaminApp(System& system, WindowSystem& windowSystem, SessionTerminator& terminator,
                 TraceLog log, UserNameSource userName);
+    // The books kept elsewhere (the Linux desktop program, whose books the
+    // system service keeps); the application's own record stays unused.
+    QuotaminApp(System& system, WindowSystem& windowSystem, SessionTerminator& terminator,
+                TraceLog log, std::unique_ptr<SessionBooks> books);
     QuotaminApp(const QuotaminApp&) = delete;
     QuotaminApp& operator=(const QuotaminApp&) = delete;
 
@@ -30,19 +39,16 @@ class QuotaminApp {
 
     QuotaminConfig& GetConfig() { return m_config; }
     TraceLog& GetLog() { return m_log; }
-    System& GetSystem() { return m_system; }
+    SessionBooks& GetBooks() { return *m_books; }
     WindowSystem& GetWindowSystem() { return m_windowSystem; }
     SessionTerminator& GetTerminator() { return m_terminator; }
-    std::string SessionUserName() const { return m_userName(); }
-
-    QuotaminConfig m_config;
-    TraceLog m_log;
 
   private:
-    System& m_system;
+    QuotaminConfig m_config;
+    TraceLog m_log;
     WindowSystem& m_windowSystem;
     SessionTerminator& m_terminator;
-    UserNameSource m_userName;
+    std::unique_ptr<SessionBooks> m_books;
 };
 
 }  // namespace quotamin

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MinuteAccount.h"
 #include "core/QuotaminConfig.h"
 #include "log/TraceLog.h"
 #include "platform/headless/HeadlessWindowSystem.h"
@@ -61,7 +62,7 @@ class TrayMessageTest : public ::testing::Test {
         config.m_minutesRemaining = 42;
     }
 
-    bool Send(std::uint32_t message) { return TrayMessage(shell, window, config, log, message); }
+    bool Send(std::uint32_t message) { return TrayMessage(shell, window, MinuteAccount().TooltipText(config), log, message); }
     std::string Tip(std::size_t call) const { return shell.NotifyIconCalls().at(call).data.szTip; }
 
     testing::TempDirectory directory;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/MinuteAccount.h"
 #include "core/QuotaminConfig.h"
 #include "log/TraceLog.h"
 #include "platform/NativeWindowSystem.h"
@@ -35,7 +36,7 @@ TEST(TrayMessageOnWindows, TheShellAddsRefreshesAndRemovesTheIconOfARealWindow) 
     config.m_enabled = 1;
     config.m_minutesRemaining = 42;
     const auto send = [&](std::uint32_t message) {
-        return TrayMessage(*windowSystem, handle, config, log, message);
+        return TrayMessage(*windowSystem, handle, MinuteAccount().TooltipText(config), log, message);
     };
 
     // The shell knows the icon by window and id: it refuses to refresh one it has not got.

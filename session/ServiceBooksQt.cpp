@@ -1,0 +1,245 @@
+// The books kept by the system service, reached over Qt's D-Bus module.
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusServiceWatcher>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+#include "core/MinuteTick.h"
+#include "platform/qt/AnsiText.h"
+#include "session/RationBus.h"
+#include "session/ServiceBooks.h"
+
+namespace quotamin {
+
+namespace {
+
+// The window waits this long at most for an answer: the service answers at
+// once or not at all.
+constexpr int kCallTimeoutMs = 10000;
+
+struct Status {
+    StatusReport report;
+    std::string tooltip;
+};
+
+class ServiceBooks final : public QObject, public SessionBooks {
+    Q_OBJECT
+
+  public:
+    explicit ServiceBooks(std::string userName)
+        : m_userName(std::move(userName)),
+          m_bus(QDBusConnection::systemBus()),
+          m_watcher(QString::fromLatin1(rationbus::kServiceName), m_bus,
+                    QDBusServiceWatcher::WatchForOwnerChange) {
+        connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString&, const QString&, const QString& newOwner) {
+                    if (newOwner.isEmpty()) {
+                        m_status.reset();
+                    } else {
+                        Attach();
+                    }
+                    TellWindow();
+                });
+        for (const char* signal : {"StatusChanged", "LogOffRequested", "RationingStopped"}) {
+            m_bus.connect(QString::fromLatin1(rationbus::kServiceName),
+                          QString::fromLatin1(rationbus::kObjectPath),
+                          QString::fromLatin1(rationbus::kInterface), QString::fromLatin1(signal),
+                          this, SLOT(OnSignal(QDBusMessage)));
+        }
+    }
+
+    void Start(MinuteTickSteps& window) override {
+        m_window = &window;
+        Attach();
+    }
+
+    void MinuteTimerTick() override {
+        // The service counts; a program that lost it tries again at each minute
+        // as well as when the service's name comes back.
+        if (!m_status) {
+            Attach();
+            TellWindow();
+        }
+    }
+
+    StatusReport Evaluate() override {
+        if (!m_status) {
+            return {kServiceUnreachableText, false, true};
+        }
+        return m_status->report;
+    }
+
+    std::string TooltipText() override {
+        return m_status ? m_status->tooltip : m_userName + ", Quotamin service not running";
+    }
+
+    LoginOutcome Login(const std::string& typed) override {
+        LoginOutcome outcome;
+        const QDBusMessage reply = Call("Login", {FromAnsi(typed)});
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+            outcome.kind = reply.arguments().at(0).toBool() ? LoginOutcome::Kind::Accepted
+                                                            : LoginOutcome::Kind::Refused;
+            return outcome;
+        }
+        if (reply.errorName() == QLatin1String(rationbus::kErrorTryLater)) {
+            outcome.kind = LoginOutcome::Kind::TryLater;
+            outcome.text = ToAnsi(reply.errorMessage());
+            return outcome;
+        }
+        if (reply.errorName() == QLatin1String(rationbus::kErrorReadFailed)) {
+            throw std::runtime_error(ToAnsi(reply.errorMessage()));
+        }
+        outcome.kind = LoginOutcome::Kind::Unavailable;
+        outcome.text = kServiceUnreachableLoginText;
+        return outcome;
+    }
+
+    RationSettings Settings() override {
+        const QDBusMessage reply = Expect(Call("GetSettings", {QString()}), 5);
+        const QList<QVariant> values = reply.arguments();
+        return {ToAnsi(values.at(0).toString()), values.at(1).toInt(), values.at(2).toInt(),
+                values.at(3).toInt(), values.at(4).toInt()};
+    }
+
+    void ApplySettings(std::int32_t allowed, std::int32_t remaining, bool enabled,
+                       bool logoffOnExpiry) override {
+        Expect(Call("SetSettings", {QString(), allowed, remaining, enabled, logoffOnExpiry}), 0);
+    }
+
+    PasswordChangeOutcome ChangePassword(const std::string& oldText, const std::string& newText,
+                                         const std::string& repeatText) override {
+        const QDBusMessage reply =
+            Call("ChangePassword", {FromAnsi(oldText), FromAnsi(newText), FromAnsi(repeatText)});
+        const QString error = reply.errorName();
+        if (error == QLatin1String(rationbus::kErrorOldPasswordWrong)) {
+            return PasswordChangeOutcome::OldPasswordWrong;
+        }
+        if (error == QLatin1String(rationbus::kErrorPasswordMismatch)) {
+            return PasswordChangeOutcome::Mismatch;
+        }
+        if (error == QLatin1String(rationbus::kErrorPasswordBlank)) {
+            return PasswordChangeOutcome::Blank;
+        }
+        Expect(reply, 0);
+        return PasswordChangeOutcome::Saved;
+    }
+
+    void EndAdministration(bool stopRationing) override {
+        const QDBusMessage reply = Call("EndAdministration", {stopRationing});
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            m_status = StatusFrom(reply.arguments());
+        }
+    }
+
+    bool EndsByLogOff() override {
+        // The service asks the desktop program for a log-off only; a shutdown
+        // it makes itself.
+        return true;
+    }
+
+    bool RationingEnabled() override {
+        try {
+            return Settings().enabled != 0;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+  private slots:
+    void OnSignal(const QDBusMessage& message) {
+        const QString member = message.member();
+        if (member == QLatin1String("StatusChanged")) {
+            if (std::optional<Status> status = StatusFrom(message.arguments())) {
+                m_status = std::move(status);
+                TellWindow();
+            }
+        } else if (member == QLatin1String("LogOffRequested")) {
+            if (m_window != nullptr) {
+                m_window->StopMinuteTimer();
+                m_window->EndSession();
+            }
+        } else if (member == QLatin1String("RationingStopped")) {
+            Refresh();
+            TellWindow();
+        }
+    }
+
+  private:
+    QDBusMessage Call(const char* method, const QList<QVariant>& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(rationbus::kServiceName),
+            QString::fromLatin1(rationbus::kObjectPath),
+            QString::fromLatin1(rationbus::kInterface), QString::fromLatin1(method));
+        call.setArguments(arguments);
+        return m_bus.call(call, QDBus::Block, kCallTimeoutMs);
+    }
+
+    // The reply with at least `values` values, or BooksError with the
+    // service's sentence (or why it could not be asked).
+    QDBusMessage Expect(const QDBusMessage& reply, int values) {
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() >= values) {
+            return reply;
+        }
+        if (reply.errorName() == QLatin1String(rationbus::kErrorReadFailed)) {
+            throw std::runtime_error(ToAnsi(reply.errorMessage()));
+        }
+        if (reply.type() == QDBusMessage::ErrorMessage &&
+            reply.errorName().startsWith(QLatin1String(rationbus::kInterface))) {
+            throw BooksError(ToAnsi(reply.errorMessage()));
+        }
+        throw BooksError(kServiceUnreachableLoginText);
+    }
+
+    static std::optional<Status> StatusFrom(const QList<QVariant>& values) {
+        if (values.size() != 4) {
+            return std::nullopt;
+        }
+        return Status{{ToAnsi(values.at(0).toString()), values.at(1).toBool(),
+                       values.at(2).toBool()},
+                      ToAnsi(values.at(3).toString())};
+    }
+
+    void Attach() {
+        m_status = StatusFrom(Call("Attach", {}).arguments());
+    }
+
+    void Refresh() {
+        const QDBusMessage reply = Call("GetStatus", {});
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            m_status = StatusFrom(reply.arguments());
+        }
+    }
+
+    // The window shows the status as it now is: its icon and its status box,
+    // in front where the status asks for it. Only the service ends sessions,
+    // so the verdict is not acted on here.
+    void TellWindow() {
+        if (m_window != nullptr) {
+            m_window->RefreshTrayIcon();
+            m_window->UpdateStatus();
+        }
+    }
+
+    std::string m_userName;
+    QDBusConnection m_bus;
+    QDBusServiceWatcher m_watcher;
+    MinuteTickSteps* m_window = nullptr;
+    std::optional<Status> m_status;
+};
+
+}  // namespace
+
+std::unique_ptr<SessionBooks> MakeServiceBooks(const std::string& userName) {
+    return std::make_unique<ServiceBooks>(userName);
+}
+
+}  // namespace quotamin
+
+#include "ServiceBooksQt.moc"
