@@ -95,8 +95,8 @@ def install_scripts():
 # session's processes (its process group, the session's Leader here) are
 # sent SIGTERM, and the session goes with SessionRemoved.
 _END_SESSION = '''
-import os, signal, dbus
 def end_session(mock, path):
+    import os, signal, dbus
     session = objects[path]
     leader = int(session.Get('org.freedesktop.login1.Session', 'Leader'))
     user = objects.get(str(session.Get('org.freedesktop.login1.Session', 'User')[1]))
