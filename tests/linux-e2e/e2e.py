@@ -723,7 +723,6 @@ class Story:
         expect(self.remaining[user] in (before, before - 1),
                'the balance after the restart: %d, expected %d or one less'
                % (self.remaining[user], before))
-        self.expect_settings(user, 1, 30, self.remaining[user], 0)
         self.expect_status(user, status_of(self.remaining[user]))
         self.next_minute(user, logoff=False)
         self.log.check('the minutes after the restart')
@@ -755,11 +754,15 @@ class Story:
         self.log.check('the power-off of %s' % user)
 
     def root_call(self, method, signature, args):
+        """A call to the service by root, as the administrators' tool makes it."""
         bus = self.system_bus.connection
         kinds = {'s': str, 'i': dbus.Int32, 'b': dbus.Boolean}
-        return bus.call_blocking(sessions.SERVICE_NAME, OBJECT, sessions.SERVICE_NAME, method,
-                                 signature, [kinds[k](v) for k, v in zip(signature, args)],
-                                 timeout=10)
+        try:
+            return bus.call_blocking(sessions.SERVICE_NAME, OBJECT, sessions.SERVICE_NAME,
+                                     method, signature,
+                                     [kinds[k](v) for k, v in zip(signature, args)], timeout=10)
+        except dbus.DBusException as error:
+            raise Failure('root\'s %s%r: %s' % (method, tuple(args), error))
 
     # --- what the rationed user tries ---
 

@@ -275,6 +275,7 @@ class Session:
         self.processes = {}
         self.program = None
         self.display = None
+        self.stopped = False
 
     def environment(self):
         return {
@@ -417,6 +418,9 @@ class Session:
     def stop(self):
         """The user logs out: every process of the session ends, and logind
         removes the session."""
+        if self.stopped:
+            return
+        self.stopped = True
         if self.group is not None:
             try:
                 os.killpg(self.group, signal.SIGTERM)
