@@ -448,9 +448,9 @@ class Story:
         sessions.install_scripts()
         self.system_bus.start()
         self.service.start()
-        # Nobody has a session yet: the service made no record.
-        expect(sorted(os.listdir(DIRECTORY)) == ['qm-password.dat'],
-               'only the password in %s: %r' % (DIRECTORY, os.listdir(DIRECTORY)))
+        # The users have no session yet: the service made no record of theirs.
+        expect(not any(os.path.exists(self.settings_path(u)) for u in USERS),
+               'no settings of the test\'s users: %r' % os.listdir(DIRECTORY))
 
     def session_starts(self, user, screen):
         expect(read_bytes(self.settings_path(user)) is None, 'no settings file of %s' % user)

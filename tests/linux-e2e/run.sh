@@ -48,7 +48,11 @@ state() { stat -c '%a %U:%G %n' /var/lib/quotamin /var/lib/quotamin/qm-password.
 
 apt_get install "./$package"
 # No systemd here: the package starts no service of its own; the test runs it.
-! pgrep -x quotamind >/dev/null || fail "the installation started quotamind without systemd"
+# (Other builds' tests on this machine may run their own quotamind.)
+for process in /proc/[0-9]*; do
+    [ "$(readlink "$process/exe" 2>/dev/null)" != /usr/sbin/quotamind ] ||
+        fail "the installation started /usr/sbin/quotamind without systemd"
+done
 /usr/bin/python3 tests/linux-e2e/e2e.py "$screenshots"
 
 # The package over itself, removed, and purged: the books stay as they are

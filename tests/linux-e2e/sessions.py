@@ -205,8 +205,12 @@ class Service:
         if self.origin is None:
             self.origin = time.monotonic()
         self.starts += 1
+        # The service clears its environment as it starts; libfaketime reads
+        # its settings again every so often (every 10 s by default), and would
+        # then find none: it is told to keep what it read at the start.
         env = dict(os.environ, LD_PRELOAD=FAKETIME_LIBRARY,
-                   FAKETIME='@%s x%d' % (self.now().strftime('%Y-%m-%d %H:%M:%S'), CLOCK_RATE))
+                   FAKETIME='@%s x%d' % (self.now().strftime('%Y-%m-%d %H:%M:%S'), CLOCK_RATE),
+                   FAKETIME_CACHE_DURATION='86400')
         env.pop('DBUS_SYSTEM_BUS_ADDRESS', None)
         self.process = subprocess.Popen([SERVICE, '--bus', self.system_bus.address], env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
