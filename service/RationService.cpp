@@ -208,12 +208,17 @@ void RationService::FirstSession(uid_t uid) {
         return;
     }
     m_stopped.erase(uid);
-    auto ration = std::make_unique<UserRation>(*account, m_system, m_log, *this, m_timing);
-    UserRation& started = *ration;
-    m_rations[uid] = std::move(ration);
-    started.Start();
-    if (m_administering.count(uid) != 0) {
-        started.PauseForAdministration();
+    // Called from the loop, where nothing may throw.
+    try {
+        auto ration = std::make_unique<UserRation>(*account, m_system, m_log, *this, m_timing);
+        UserRation& started = *ration;
+        m_rations[uid] = std::move(ration);
+        started.Start();
+        if (m_administering.count(uid) != 0) {
+            started.PauseForAdministration();
+        }
+    } catch (const std::exception& error) {
+        Report(account->name + ": the start-up failed: " + error.what());
     }
 }
 

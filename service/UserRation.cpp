@@ -25,10 +25,11 @@ UserRation::UserRation(const Account& account, System& system, TraceLog& log, Us
       m_books(system, m_config, [name = account.name] { return name; }) {
     m_minuteTimer.setInterval(m_timing.minuteMs);
     m_minuteTimer.setTimerType(Qt::CoarseTimer);
-    QObject::connect(&m_minuteTimer, &QTimer::timeout, [this] { m_books.MinuteTimerTick(); });
+    QObject::connect(&m_minuteTimer, &QTimer::timeout,
+                     [this] { Guarded([this] { m_books.MinuteTimerTick(); }); });
     m_graceTimer.setSingleShot(true);
     m_graceTimer.setInterval(m_timing.logoffGraceMs);
-    QObject::connect(&m_graceTimer, &QTimer::timeout, [this] { GraceOver(); });
+    QObject::connect(&m_graceTimer, &QTimer::timeout, [this] { Guarded([this] { GraceOver(); }); });
 }
 
 UserRation::~UserRation() = default;
@@ -133,6 +134,18 @@ void UserRation::StartMinuteTimer() {
     // was under way.
     m_graceTimer.stop();
     m_minuteTimer.start();
+}
+
+void UserRation::Guarded(const std::function<void()>& step) {
+    // A timer's event runs in the loop, where nothing may throw: a failure
+    // is reported and the service goes on with the next event.
+    try {
+        step();
+    } catch (const std::exception& error) {
+        m_host.Report(m_account.name + ": " + error.what());
+    } catch (...) {
+        m_host.Report(m_account.name + ": a minute's step failed");
+    }
 }
 
 void UserRation::GraceOver() {

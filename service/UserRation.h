@@ -6,6 +6,7 @@
 // Windows: the same log lines, the same grace minute.
 
 #include <QtCore/QTimer>
+#include <functional>
 #include <string>
 
 #include "core/LocalBooks.h"
@@ -70,6 +71,7 @@ class UserRation final : private MinuteTickSteps, private SessionTerminator {
     void LogTrayMessage(int message);
     void StartMinuteTimer();
     void GraceOver();
+    void Guarded(const std::function<void()>& step);
 
     Account m_account;
     TraceLog& m_log;

@@ -739,6 +739,10 @@ def files_and_options(case):
     check(status_dir.st_mode & 0o7777 == 0o700 and status_dir.st_uid == 0,
           'the state directory is made for root alone', oct(status_dir.st_mode))
     root = case.client(None)
+    check(root.call('GetStatus') == [DISABLED, False, True, 'root, Quotamin disabled'],
+          'root is never rationed')
+    check(root.call('Attach')[3] == 'root, Quotamin disabled', 'nor when attached')
+    check(os.listdir(fresh) == [], 'and no file is made for it', os.listdir(fresh))
     root.call('SetSettings', 'siibb', ann.pw_name, 60, 50, True, True)
     made = os.stat(os.path.join(fresh, 'qm-%s.dat' % ann.pw_name))
     check(made.st_mode & 0o777 == 0o600, 'a record is root\'s alone', oct(made.st_mode))
