@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/QuotaminConfig.h"
-#include "platform/headless/HeadlessWindowSystem.h"
+#include "platform/headless/WindowSystemHeadless.h"
 #include "session/SessionTerminator.h"
-#include "tests/support/HeadlessDriver.h"
+#include "tests/support/DriverHeadless.h"
 #include "tests/support/TestSystem.h"
 #include "ui/QuotaminApp.h"
 
