@@ -4,7 +4,7 @@
 
 #include "core/FileError.h"
 #include "core/NativeSystem.h"
-#include "os/Win32Handles.h"
+#include "os/HandlesWin32.h"
 
 namespace quotamin {
 

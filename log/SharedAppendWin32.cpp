@@ -1,7 +1,7 @@
 #include <chrono>
 
 #include "log/SharedAppend.h"
-#include "os/Win32Handles.h"
+#include "os/HandlesWin32.h"
 
 namespace quotamin {
 

@@ -3,7 +3,7 @@
 // window system without a resource module needs to know of bitmaps and icons.
 // Every window system is built from one such table. For Win32 the build
 // writes the table's dialog templates into the program file's resource script
-// (platform/win32/DialogScript.h), and the window system takes them, and the
+// (platform/win32/tools/DialogScript.h), and the window system takes them, and the
 // rest, from the program file.
 
 #include <cstdint>

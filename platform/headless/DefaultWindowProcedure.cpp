@@ -4,10 +4,10 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/ButtonClick.h"
-#include "platform/DialogKeys.h"
 #include "platform/Styles.h"
-#include "platform/TabOrder.h"
+#include "platform/dialogmanager/ButtonClick.h"
+#include "platform/dialogmanager/DialogKeys.h"
+#include "platform/dialogmanager/TabOrder.h"
 
 namespace quotamin {
 

@@ -3,7 +3,7 @@
 // message boxes and plain windows, their owners, which are shown, enabled and
 // topmost, which window is in front and which has the keyboard focus, and the
 // stack of modal windows open (innermost last). What the dialog manager does
-// with them comes from the layer's rules (platform/DialogControl.h and the
+// with them comes from the layer's rules (platform/dialogmanager/DialogControl.h and the
 // files beside it); what is drawn on them lives in the raster.
 
 #include "platform/WindowsHeaderOrder.h"
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/DefaultSystemMenu.h"
-#include "platform/DialogControl.h"
-#include "platform/ModalScope.h"
 #include "platform/WindowSystem.h"
+#include "platform/dialogmanager/DefaultSystemMenu.h"
+#include "platform/dialogmanager/DialogControl.h"
+#include "platform/dialogmanager/ModalScope.h"
 
 namespace quotamin {
 

@@ -1,6 +1,6 @@
 #pragma once
 // For the Win32 backend's own files and the Windows tests: <windows.h>, with
-// the owners of its handles (os/Win32Handles.h), included after the layer's
+// the owners of its handles (os/HandlesWin32.h), included after the layer's
 // headers so that its macros of the same names (LoadIcon, MessageBox,
 // SendMessage, ...) do not rename the layer's members, and with those macros
 // taken back, so that the layer's members can be called after it. A file
@@ -12,7 +12,7 @@
 #include "platform/Styles.h"
 #include "platform/WindowSystem.h"
 
-#include "os/Win32Handles.h"
+#include "os/HandlesWin32.h"
 // After windows.h, which it builds on.
 #include <shellapi.h>
 

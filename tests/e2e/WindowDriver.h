@@ -4,7 +4,7 @@
 // buttons, presses keys, answers message boxes and sends the messages the
 // notification area and the timers send. Every wait polls with a deadline.
 
-#include "os/Win32Handles.h"
+#include "os/HandlesWin32.h"
 
 #include <chrono>
 #include <optional>

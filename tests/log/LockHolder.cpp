@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "os/Win32Handles.h"
+#include "os/HandlesWin32.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "os/Win32Handles.h"
+#include "os/HandlesWin32.h"
 #else
 #include <fcntl.h>
 #include <signal.h>

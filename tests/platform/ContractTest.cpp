@@ -14,8 +14,8 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/DialogUnits.h"
 #include "platform/NotifyIcon.h"
+#include "platform/dialogmanager/DialogUnits.h"
 #include "tests/platform/ProbeDialog.h"
 #include "tests/platform/UiDriver.h"
 

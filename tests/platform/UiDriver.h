@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/DefaultSystemMenu.h"
-#include "platform/DialogUnits.h"
 #include "platform/Handles.h"
 #include "platform/WindowSystem.h"
+#include "platform/dialogmanager/DefaultSystemMenu.h"
+#include "platform/dialogmanager/DialogUnits.h"
 #include "tests/platform/ProbeDialog.h"
 
 namespace quotamin::test {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "os/Win32Handles.h"
+#include "os/HandlesWin32.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "core/NativeSystem.h"
 #include "core/QuotaminConfig.h"
-#include "session/LinuxSessionTerminator.h"
+#include "session/SessionCallsWindows.h"
 #include "session/SessionTerminator.h"
-#include "session/WindowsSessionCalls.h"
-#include "session/WindowsSessionTerminator.h"
+#include "session/SessionTerminatorLinux.h"
+#include "session/SessionTerminatorWindows.h"
 
 namespace quotamin {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/MinuteAccount.h"
 #include "core/QuotaminConfig.h"
 #include "log/TraceLog.h"
-#include "platform/headless/HeadlessWindowSystem.h"
+#include "platform/headless/WindowSystemHeadless.h"
 #include "session/TrayMessage.h"
 #include "tests/support/TestSystem.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/Styles.h"
-#include "platform/win32/DialogScript.h"
+#include "platform/win32/tools/DialogScript.h"
 #include "tests/support/DialogResources.h"
 // Last: see platform/WindowsHeaderOrder.h.
-#include "os/Win32Handles.h"
+#include "os/HandlesWin32.h"
 
 namespace quotamin::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Qt test programs run their QApplication on the main thread and the
-// tests on a thread of their own (QtTestMain.cpp), so that a test can drive
+// tests on a thread of their own (TestMainQt.cpp), so that a test can drive
 // the windows from outside as a user would while the code under test runs its
 // modal loops. These hand work to the main thread, the GUI thread.
 

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "os/Win32Handles.h"
+#include "os/HandlesWin32.h"
 #include "tests/support/Screenshot.h"
 
 namespace quotamin::testing {

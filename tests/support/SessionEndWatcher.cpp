@@ -14,7 +14,7 @@
 
 #include "session/SessionTerminator.h"
 // Last: see platform/WindowsHeaderOrder.h.
-#include "os/Win32Handles.h"
+#include "os/HandlesWin32.h"
 
 namespace {
 

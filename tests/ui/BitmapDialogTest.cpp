@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless/HeadlessWindowSystem.h"
-#include "tests/support/HeadlessDriver.h"
+#include "platform/headless/WindowSystemHeadless.h"
+#include "tests/support/DriverHeadless.h"
 #include "ui/BitmapDialog.h"
 #include "ui/ProgramResources.h"
 #include "ui/ResourceIds.h"

@@ -39,6 +39,12 @@ ProgramTest::ProgramTest(ResourceTable resources)
           TraceLog(logPath, [] { return std::optional(FixedTime()); }),
           [this] { return userName; }) {}
 
+ProgramTest::ProgramTest(std::unique_ptr<SessionBooks> books)
+    : windowSystem(ProgramResources()),
+      logPath(system.File("quotamin.log")),
+      app(system, windowSystem, terminator,
+          TraceLog(logPath, [] { return std::optional(FixedTime()); }), std::move(books)) {}
+
 ProgramTest::~ProgramTest() {
     m_running.reset();
 }

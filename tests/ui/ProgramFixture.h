@@ -6,14 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/QuotaminConfig.h"
-#include "platform/headless/HeadlessWindowSystem.h"
+#include "platform/headless/WindowSystemHeadless.h"
 #include "session/SessionTerminator.h"
-#include "tests/support/HeadlessDriver.h"
+#include "tests/support/DriverHeadless.h"
 #include "tests/support/TestSystem.h"
 #include "ui/QuotaminApp.h"
 
@@ -60,6 +61,8 @@ class ProgramTest : public ::testing::Test {
     ProgramTest();
     // The program with resources of the test's own.
     explicit ProgramTest(ResourceTable resources);
+    // The program as the face of books kept elsewhere.
+    explicit ProgramTest(std::unique_ptr<SessionBooks> books);
     ~ProgramTest() override;
 
     // The user's settings file as the program will find it, last set today.
