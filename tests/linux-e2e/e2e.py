@@ -832,7 +832,8 @@ class Story:
         self.attempter = Helper(self.sessions[user], 'attempts.py', env)
         try:
             failed = []
-            for name, attempt in self.attempts():
+            table = self.attempts()
+            for name, attempt in table:
                 files = self.the_files_now()
                 try:
                     attempt()
@@ -842,6 +843,7 @@ class Story:
                     failed.append('%s: the files changed: %r' % (name, self.changes(
                         files, self.the_files_now())))
             expect(not failed, '; '.join(failed))
+            print('    (%d attempts, each refused or of no avail)' % len(table))
         finally:
             self.attempter.stop()
         after = self.the_files_now()
