@@ -338,26 +338,27 @@ class Session:
             capture_output=True).returncode == 0)
         # The session is logind's from its first process on.
         self.system_bus.log_in(self.id, self.uid, self.user, self.group)
+        # The window manager first, before any other program of the session
+        # opens the screen; the panel docks to its screen edge: it starts once
+        # that is up. (Openbox now and then never comes up on a busy machine,
+        # silent before it has even read its menu: it gets three more tries.)
+        for attempt in range(4):
+            manager = self._start('window-manager', ['openbox', '--sm-disable'])
+            try:
+                wait_for('the window manager', lambda: 'window id' in subprocess.run(
+                    ['xprop', '-display', self.display, '-root', '_NET_SUPPORTING_WM_CHECK'],
+                    capture_output=True, text=True).stdout, timeout=12)
+                break
+            except Failure:
+                if attempt == 3:
+                    raise
+                manager.kill()
+                manager.wait()
         self._start('session-bus', ['dbus-daemon', '--session', '--nofork',
                                     '--address=' + self.bus_address])
         wait_for('the session bus', lambda: os.path.exists(self.runtime + '/bus'))
         self._start('accessibility-bus', ['/usr/libexec/at-spi-bus-launcher',
                                           '--launch-immediately'])
-        # The panel docks to the window manager's screen edge: start it once that
-        # is up. (Openbox now and then never comes up on a busy machine: it gets
-        # two more tries.)
-        for attempt in range(3):
-            manager = self._start('window-manager', ['openbox', '--sm-disable'])
-            try:
-                wait_for('the window manager', lambda: 'window id' in subprocess.run(
-                    ['xprop', '-display', self.display, '-root', '_NET_SUPPORTING_WM_CHECK'],
-                    capture_output=True, text=True).stdout, timeout=15)
-                break
-            except Failure:
-                if attempt == 2:
-                    raise
-                manager.kill()
-                manager.wait()
         self._start('panel', ['tint2'])
         self._start('session-manager', [
             PYTHON, '-m', 'dbusmock', '--template', SCRIPTS + '/gnome_session.py', '-p',
