@@ -17,6 +17,8 @@ void LimitedCalls::StartNext() {
         auto [call, done] = std::move(m_waiting.front());
         m_waiting.pop_front();
         ++m_unanswered;
+        // The watcher belongs to this object (its Qt parent) and goes with the
+        // loop's next turn once its answer is handled.
         auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
                          [this, done = std::move(done)](QDBusPendingCallWatcher* finished) {
