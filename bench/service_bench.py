@@ -41,14 +41,16 @@ def passwd_with(accounts, path):
 
 
 def memory(pid):
-    """RSS and PSS in KiB."""
+    """RSS, PSS and the private dirty part of the RSS (the heap and the
+    stacks, which the users' books add to; a library's clean pages count as
+    private whenever no other process maps them at that moment), in KiB."""
     values = {}
     with open('/proc/%d/smaps_rollup' % pid) as source:
         for line in source:
             name, _, rest = line.partition(':')
-            if name in ('Rss', 'Pss'):
+            if name in ('Rss', 'Pss', 'Private_Dirty'):
                 values[name] = int(rest.split()[0])
-    return values['Rss'], values['Pss']
+    return values['Rss'], values['Pss'], values['Private_Dirty']
 
 
 def cpu_seconds(pid):
@@ -87,7 +89,7 @@ def run(bus, service, work, users, minute_ms, minutes):
          '--minute-ms', str(minute_ms), '--logoff-grace-ms', '1000'])
     try:
         service_test.wait_for('the service', lambda: bus.has_owner(service_test.NAME))
-        idle_rss, idle_pss = memory(process.pid)
+        idle_rss, idle_pss, idle_private = memory(process.pid)
         for account in accounts:
             bus.add_session(account)
         service_test.wait_for('every start-up', lambda: _count(log, 'OnInitDialog') == users,
@@ -101,9 +103,10 @@ def run(bus, service, work, users, minute_ms, minutes):
         service_test.wait_for('the minutes', lambda: ticks_in(log) >= ticks_start + users *
                               minutes, timeout=600)
         cpu = cpu_seconds(process.pid) - cpu_start
-        rss, pss = memory(process.pid)
+        rss, pss, private = memory(process.pid)
         return {'users': users, 'idle_rss': idle_rss, 'idle_pss': idle_pss, 'rss': rss,
-                'pss': pss, 'cpu_per_minute': cpu / minutes}
+                'pss': pss, 'idle_private': idle_private, 'private': private,
+                'cpu_per_minute': cpu / minutes}
     finally:
         process.terminate()
         process.wait(30)
@@ -140,15 +143,19 @@ def main():
         bus.stop()
         shutil.rmtree(work, ignore_errors=True)
     print('minute: %d ms, %d minutes measured' % (options.minute_ms, options.minutes))
-    print('%6s %10s %10s %10s %10s %12s %12s %14s' % (
-        'users', 'RSS idle', 'PSS idle', 'RSS KiB', 'PSS KiB', 'RSS/user', 'PSS/user',
-        'CPU ms/minute'))
+    # Idle: the service on the bus with nobody in session. The PSS shares the
+    # libraries' pages among every process that maps them at that moment, so
+    # it moves with the rest of the machine; the private dirty part does not.
+    print('%6s %9s %9s %9s %9s %9s %9s %11s %11s %13s %13s' % (
+        'users', 'RSS idle', 'PSS idle', 'dirty idl', 'RSS', 'PSS', 'dirty', 'RSS/user',
+        'dirty/user', 'CPU ms/min', 'CPU ms/user'))
     for r in results:
-        extra_rss = (r['rss'] - r['idle_rss']) / r['users']
-        extra_pss = (r['pss'] - r['idle_pss']) / r['users']
-        print('%6d %10d %10d %10d %10d %12.1f %12.1f %14.1f   (%.3f ms per user)' % (
-            r['users'], r['idle_rss'], r['idle_pss'], r['rss'], r['pss'], extra_rss,
-            extra_pss, r['cpu_per_minute'] * 1000, r['cpu_per_minute'] * 1000 / r['users']))
+        print('%6d %9d %9d %9d %9d %9d %9d %11.1f %11.1f %13.1f %13.3f' % (
+            r['users'], r['idle_rss'], r['idle_pss'], r['idle_private'], r['rss'], r['pss'],
+            r['private'], (r['rss'] - r['idle_rss']) / r['users'],
+            (r['private'] - r['idle_private']) / r['users'], r['cpu_per_minute'] * 1000,
+            r['cpu_per_minute'] * 1000 / r['users']))
+    print('(memory in KiB; CPU: processor time of all the service\'s threads per minute)')
 
 
 if __name__ == '__main__':

@@ -1,7 +1,6 @@
 #include "service/CallerDirectory.h"
 
 #include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusPendingCallWatcher>
 
 namespace quotamin {
 
@@ -13,7 +12,7 @@ const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 }  // namespace
 
 CallerDirectory::CallerDirectory(QDBusConnection bus, ClosedEvent closed)
-    : m_bus(std::move(bus)), m_closed(std::move(closed)) {}
+    : m_bus(std::move(bus)), m_closed(std::move(closed)), m_calls(m_bus, kMaxUnansweredCalls) {}
 
 void CallerDirectory::Start() {
     m_bus.connect(kBus, kBusPath, kBus, QStringLiteral("NameOwnerChanged"), this,
@@ -38,15 +37,11 @@ void CallerDirectory::WithUid(const QString& connection, Continuation then) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kBus, kBusPath, kBus, "GetConnectionUnixUser");
     call << connection;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, this,
-        [this, connection](QDBusPendingCallWatcher* finished) { Answered(connection, finished); });
+    m_calls.Call(call,
+                 [this, connection](const QDBusMessage& reply) { Answered(connection, reply); });
 }
 
-void CallerDirectory::Answered(const QString& connection, QDBusPendingCallWatcher* call) {
-    call->deleteLater();
-    const QDBusMessage reply = call->reply();
+void CallerDirectory::Answered(const QString& connection, const QDBusMessage& reply) {
     std::optional<uid_t> uid;
     if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 &&
         reply.arguments().at(0).metaType() == QMetaType::fromType<uint>()) {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-class QDBusPendingCallWatcher;
+#include "service/LimitedCalls.h"
 
 namespace quotamin {
 
@@ -42,12 +42,16 @@ class CallerDirectory final : public QObject {
     void OnNameOwnerChanged(const QDBusMessage& message);
 
   private:
-    void Answered(const QString& connection, QDBusPendingCallWatcher* call);
+    void Answered(const QString& connection, const QDBusMessage& reply);
 
     QDBusConnection m_bus;
     ClosedEvent m_closed;
     std::map<QString, uid_t> m_known;
     std::map<QString, std::vector<Continuation>> m_waiting;
+    // A quarter of the bus's 128 unanswered calls per connection: callers
+    // are looked up a few at a time however many call at once.
+    static constexpr std::size_t kMaxUnansweredCalls = 32;
+    LimitedCalls m_calls;
 };
 
 }  // namespace quotamin

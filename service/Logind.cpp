@@ -2,8 +2,6 @@
 
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusPendingCallWatcher>
-#include <QtDBus/QDBusPendingReply>
 #include <QtDBus/QDBusVariant>
 #include <iostream>
 #include <set>
@@ -59,7 +57,8 @@ Logind::Logind(QDBusConnection bus, UserEvent firstSession, UserEvent lastSessio
     : m_bus(std::move(bus)),
       m_firstSession(std::move(firstSession)),
       m_lastSession(std::move(lastSession)),
-      m_watcher(kLogind, m_bus, QDBusServiceWatcher::WatchForRegistration) {}
+      m_watcher(kLogind, m_bus, QDBusServiceWatcher::WatchForRegistration),
+      m_calls(m_bus, kMaxUnansweredCalls) {}
 
 void Logind::Start() {
     m_bus.connect(kLogind, kManagerPath, kManager, QStringLiteral("SessionNew"), this,
@@ -74,14 +73,10 @@ void Logind::Start() {
 void Logind::ListSessions() {
     const QDBusMessage call =
         QDBusMessage::createMethodCall(kLogind, kManagerPath, kManager, "ListSessions");
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                     [this](QDBusPendingCallWatcher* finished) { SessionsListed(finished); });
+    m_calls.Call(call, [this](const QDBusMessage& reply) { SessionsListed(reply); });
 }
 
-void Logind::SessionsListed(QDBusPendingCallWatcher* call) {
-    call->deleteLater();
-    const QDBusMessage reply = call->reply();
+void Logind::SessionsListed(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
         reply.arguments().at(0).metaType() != QMetaType::fromType<QDBusArgument>()) {
         std::cerr << "quotamind: logind's ListSessions failed: "
@@ -143,27 +138,23 @@ void Logind::Inspect(const QString& path) {
     for (const char* property : {"Class", "User"}) {
         QDBusMessage call = QDBusMessage::createMethodCall(kLogind, path, kProperties, "Get");
         call << kSession << QString::fromLatin1(property);
-        auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
         const bool isClass = property[0] == 'C';
-        QObject::connect(
-            watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, path, generation, isClass](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                const auto found = m_pending.find(path);
-                if (found == m_pending.end() || found->second.generation != generation) {
-                    return;  // removed, or asked about again since
-                }
-                const QVariant value = PropertyValue(finished->reply());
-                if (isClass) {
-                    found->second.sessionClass = value.metaType() == QMetaType::fromType<QString>()
-                                                     ? value.toString()
-                                                     : QString();
-                } else {
-                    // A user that cannot be read counts as root: never rationed.
-                    found->second.uid = UserOf(value).value_or(0);
-                }
-                Inspected(path, generation);
-            });
+        m_calls.Call(call, [this, path, generation, isClass](const QDBusMessage& reply) {
+            const auto found = m_pending.find(path);
+            if (found == m_pending.end() || found->second.generation != generation) {
+                return;  // removed, or asked about again since
+            }
+            const QVariant value = PropertyValue(reply);
+            if (isClass) {
+                found->second.sessionClass = value.metaType() == QMetaType::fromType<QString>()
+                                                 ? value.toString()
+                                                 : QString();
+            } else {
+                // A user that cannot be read counts as root: never rationed.
+                found->second.uid = UserOf(value).value_or(0);
+            }
+            Inspected(path, generation);
+        });
     }
 }
 
@@ -218,16 +209,12 @@ void Logind::PowerOff() {
 void Logind::Call(const QString& method, const QList<QVariant>& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(kLogind, kManagerPath, kManager, method);
     call.setArguments(arguments);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                     [method](QDBusPendingCallWatcher* finished) {
-                         finished->deleteLater();
-                         if (finished->isError()) {
-                             std::cerr << "quotamind: logind's " << method.toStdString()
-                                       << " failed: " << finished->error().message().toStdString()
-                                       << std::endl;
-                         }
-                     });
+    m_calls.Call(call, [method](const QDBusMessage& reply) {
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            std::cerr << "quotamind: logind's " << method.toStdString()
+                      << " failed: " << reply.errorMessage().toStdString() << std::endl;
+        }
+    });
 }
 
 }  // namespace quotamin

@@ -20,7 +20,7 @@
 #include <map>
 #include <optional>
 
-class QDBusPendingCallWatcher;
+#include "service/LimitedCalls.h"
 
 namespace quotamin {
 
@@ -52,7 +52,7 @@ class Logind final : public QObject {
     };
 
     void ListSessions();
-    void SessionsListed(QDBusPendingCallWatcher* call);
+    void SessionsListed(const QDBusMessage& reply);
     void Inspect(const QString& path);
     void Inspected(const QString& path, std::uint64_t generation);
     void Add(const QString& path, uid_t uid);
@@ -63,6 +63,10 @@ class Logind final : public QObject {
     UserEvent m_firstSession;
     UserEvent m_lastSession;
     QDBusServiceWatcher m_watcher;
+    // Of the bus's 128 unanswered calls a connection may have, logind gets a
+    // quarter; a machine's sessions are asked about a few at a time.
+    static constexpr std::size_t kMaxUnansweredCalls = 32;
+    LimitedCalls m_calls;
     std::uint64_t m_generation = 0;
     // Sessions whose class and user are still being asked for.
     std::map<QString, Pending> m_pending;

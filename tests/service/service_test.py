@@ -137,7 +137,7 @@ class Bus:
             'org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
             'NameHasOwner', 's', [name]))
 
-    def add_session(self, account, session_class='user'):
+    def add_session(self, account, session_class='user', announce=True):
         self.counter += 1
         session_id = 'c%d' % self.counter
         path = self.mock.AddSession(session_id, 'seat0', dbus.UInt32(account.pw_uid),
@@ -147,8 +147,9 @@ class Bus:
                 'org.freedesktop.login1.Session', 'Class', session_class,
                 dbus_interface='org.freedesktop.DBus.Properties')
         self.sessions[session_id] = path
-        self.mock.EmitSignal(MANAGER, 'SessionNew', 'so', [session_id, path],
-                             dbus_interface=MOCK)
+        if announce:
+            self.mock.EmitSignal(MANAGER, 'SessionNew', 'so', [session_id, path],
+                                 dbus_interface=MOCK)
         return session_id
 
     def remove_session(self, session_id):
@@ -295,11 +296,16 @@ class Case:
         self.service = None
         self.clients = []
 
-    def start_service(self, minute_ms=200, grace_ms=300, state=None):
-        self.service = subprocess.Popen(
-            [self.service_path, '--bus', self.bus.address, '--state-dir', state or self.state,
-             '--log', self.log, '--minute-ms', str(minute_ms), '--logoff-grace-ms',
-             str(grace_ms)])
+    def start_service(self, minute_ms=200, grace_ms=300, state=None, passwd=None):
+        """`passwd`: a file the service sees as /etc/passwd (bound over it in a
+        mount namespace of the service's own), for accounts only it knows."""
+        command = [self.service_path, '--bus', self.bus.address, '--state-dir',
+                   state or self.state, '--log', self.log, '--minute-ms', str(minute_ms),
+                   '--logoff-grace-ms', str(grace_ms)]
+        if passwd is not None:
+            command = ['unshare', '--mount', '--propagation', 'private', '--', 'sh', '-c',
+                       'mount --bind "$0" /etc/passwd && exec "$@"', passwd] + command
+        self.service = subprocess.Popen(command)
         wait_for('the service on the bus', lambda: self.bus.has_owner(NAME))
         return self.service
 
@@ -404,6 +410,31 @@ def two_sessions_two_users_and_none(case):
     check(case.read(cat) == record(1, 200, 120, 1, today()),
           'a user without a session is not charged')
     check(not os.path.exists(case.path(dan)), 'a greeter session is not counted')
+
+
+class Stranger:
+    """An account that only the service's copy of /etc/passwd holds."""
+
+    def __init__(self, uid):
+        self.pw_uid = uid
+        self.pw_name = 'qsvx%d' % uid
+
+
+def many_sessions_at_once(case):
+    """More sessions than the bus lets a connection have calls unanswered (the
+    test's bus allows 72): every user is counted all the same."""
+    strangers = [Stranger(50001 + n) for n in range(150)]
+    passwd = os.path.join(case.work, 'passwd')
+    with open('/etc/passwd') as source, open(passwd, 'w') as out:
+        out.write(source.read())
+        for account in strangers:
+            out.write('%s:x:%d:%d::/nonexistent:/usr/sbin/nologin\n' % (
+                account.pw_name, account.pw_uid, account.pw_uid))
+    for account in strangers:
+        case.bus.add_session(account, announce=False)
+    case.start_service(minute_ms=600000, passwd=passwd)
+    wait_for('every user\'s start-up',
+             lambda: case.log_lines().count(START_UP[0]) == len(strangers))
 
 
 def new_day(case):
@@ -762,7 +793,8 @@ def files_and_options(case):
           'it refuses to run as another user', as_user)
 
 
-CASES = [counting_with_one_session, two_sessions_two_users_and_none, new_day,
+CASES = [counting_with_one_session, two_sessions_two_users_and_none, many_sessions_at_once,
+         new_day,
          warnings_and_log_off_ignored, log_off_through_the_desktop, log_off_without_a_desktop,
          grace_minute, administration, passwords, password_changes, bad_callers, restart,
          files_and_options]
