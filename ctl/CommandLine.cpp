@@ -109,7 +109,8 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
         request.command = Command::kList;
     } else if (command == "show" || command == "set") {
         request.command = command == "show" ? Command::kShow : Command::kSet;
-        if (words.size() < 2) {
+        // An empty name would be the caller's own record to the service.
+        if (words.size() < 2 || words[1].empty()) {
             Usage(command + " wants the user's name");
         }
         request.user = words[1];
