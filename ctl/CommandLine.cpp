@@ -169,7 +169,7 @@ Exit status:
   4  a value out of range (minutes, a blank or unrepeated new password)
   5  no such user, or an account that is never rationed
   6  the service could not save or read a file
-  7  too many wrong passwords lately: try again later
+  7  too many wrong passwords (or clients) lately: try again later
 )";
 }
 
