@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class Scratch {
-public:
+  public:
     Scratch() : m_path(fs::temp_directory_path() / ("quotamin-bench-" + std::to_string(getpid()))) {
         fs::create_directories(m_path);
     }
@@ -28,7 +28,7 @@ public:
     std::string Dir() const { return m_path.string(); }
     std::string File(const char* name) const { return (m_path / name).string(); }
 
-private:
+  private:
     fs::path m_path;
 };
 
@@ -61,11 +61,16 @@ void Tick(benchmark::State& state, std::size_t logBytes) {
     }
 }
 
-void BM_Tick(benchmark::State& state) { Tick(state, 0); }
-void BM_TickWith100MBLog(benchmark::State& state) { Tick(state, 100u << 20); }
+void BM_Tick(benchmark::State& state) {
+    Tick(state, 0);
+}
+void BM_TickWith100MBLog(benchmark::State& state) {
+    Tick(state, 100u << 20);
+}
 
 // The same system calls by hand: the log line appended, the record written
-// beside its file, flushed, renamed over it and the directory flushed.
+// beside its file (any leftover there removed, the file made new), flushed,
+// renamed over it and the directory flushed.
 void BM_Baseline(benchmark::State& state) {
     Scratch scratch;
     const std::string target = scratch.File("qm-bench.dat");
@@ -77,7 +82,10 @@ void BM_Baseline(benchmark::State& state) {
         const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         benchmark::DoNotOptimize(::write(log, line, sizeof line - 1));
         ::close(log);
-        const int file = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ::unlink(pending.c_str());
+        const int file =
+            ::open(pending.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         benchmark::DoNotOptimize(::write(file, record, sizeof record));
         ::fsync(file);
         ::close(file);

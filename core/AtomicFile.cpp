@@ -11,6 +11,13 @@ namespace {
 // they could not, and nothing is left beside it.
 bool ReplaceFromBeside(System& system, const std::string& path, std::string_view bytes) {
     const std::string pending = PendingPathFor(path);
+    // A pending file a kill left behind goes first: the file beside is always
+    // made new, never opened as it is, so a link, a FIFO or a device somebody
+    // put in its place is never written through. Removing a name removes a
+    // link itself, never what it points to; a name that cannot be removed (a
+    // directory, another user's file in a sticky directory) stays, and the
+    // file beside is not made.
+    system.Remove(pending);
     {
         auto file = system.CreateForWriting(pending);
         if (!file) {

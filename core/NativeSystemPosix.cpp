@@ -48,17 +48,20 @@ class PosixOutputFile : public OutputFile {
     UniqueFd m_file;
 };
 
-// An existing regular file opened for writing, or none. Not blocking: a FIFO
-// in the file's place must not hold the program up.
-UniqueFd OpenRegularFileForWriting(const std::string& path) {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+// The data files are regular files and nothing else. Opened without
+// following a link (whoever may put a link in the directory must not get the
+// file it points to read or written in its place) and without blocking (a
+// FIFO in the file's place must not hold the program up); what opens but is
+// no regular file (a FIFO, a socket, a device, a directory) is let go again.
+UniqueFd OpenRegularFile(const std::string& path, int access) {
+    UniqueFd file(::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (file && ::fstat(file.Get(), &status) != 0) {
         return {};
     }
     if (file && !S_ISREG(status.st_mode)) {
         file.Reset();
-        errno = EINVAL;  // not a regular file: not one to write
+        errno = EINVAL;  // not a regular file: not one to read or write
     }
     return file;
 }
@@ -84,20 +87,19 @@ std::optional<int> NativeSystem::TodayDayOfMonth() {
 }
 
 std::unique_ptr<InputFile> NativeSystem::OpenForReading(const std::string& path) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Anything but a regular file counts as no file, as a directory does on Windows.
+    UniqueFd file = OpenRegularFile(path, O_RDONLY);
     if (!file) {
-        return nullptr;
-    }
-    // A directory opens here but cannot be read; like Windows, treat it as no file.
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode)) {
         return nullptr;
     }
     return std::make_unique<PosixInputFile>(std::move(file), path);
 }
 
 std::unique_ptr<OutputFile> NativeSystem::CreateForWriting(const std::string& path) {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // Only a new file: O_EXCL fails on any name that exists, a link (even one
+    // to nothing) included, so nothing somebody placed here is written through.
+    UniqueFd file(::open(path.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!file) {
         return nullptr;
     }
@@ -105,7 +107,7 @@ std::unique_ptr<OutputFile> NativeSystem::CreateForWriting(const std::string& pa
 }
 
 std::unique_ptr<OutputFile> NativeSystem::OpenForRewriting(const std::string& path) {
-    UniqueFd file = OpenRegularFileForWriting(path);
+    UniqueFd file = OpenRegularFile(path, O_WRONLY);
     if (!file) {
         return nullptr;
     }
@@ -115,12 +117,13 @@ std::unique_ptr<OutputFile> NativeSystem::OpenForRewriting(const std::string& pa
 bool NativeSystem::ReplaceWith(const std::string& from, const std::string& to) {
     struct stat target {};
     if (::lstat(to.c_str(), &target) == 0) {
-        // A link is left as the administrator made it, and a file this process
+        // Only a regular file is replaced (a link, a FIFO or a device in its
+        // place is refused, and the save then fails), and a file this process
         // may not write is not replaced behind its owner's back.
         if (!S_ISREG(target.st_mode)) {
             return false;
         }
-        if (!OpenRegularFileForWriting(to)) {
+        if (!OpenRegularFile(to, O_WRONLY)) {
             return false;
         }
         // The new file takes the old one's owner, group and permissions, or

@@ -60,13 +60,23 @@ class Win32OutputFile : public OutputFile {
     UniqueFileHandle m_file;
 };
 
-// An existing file on a disk opened for writing, shared with nobody, or none.
-UniqueFileHandle OpenDiskFileForWriting(const std::string& path) {
-    UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file && ::GetFileType(file.Get()) != FILE_TYPE_DISK) {
+// The data files are plain files on a disk and nothing else. They are opened
+// as they are, not through a reparse point (a symbolic link, a junction),
+// which would lead a read or a write to whatever it names; what opens but is
+// such a point, or no file on a disk (a device, a pipe), is let go again.
+UniqueFileHandle OpenDiskFile(const std::string& path, DWORD access) {
+    UniqueFileHandle file(::CreateFileA(path.c_str(), access, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr));
+    if (!file) {
+        return file;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileType(file.Get()) != FILE_TYPE_DISK ||
+        (::GetFileInformationByHandle(file.Get(), &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
         file.Reset();
-        ::SetLastError(ERROR_INVALID_FUNCTION);  // not a file on a disk: not one to write
+        ::SetLastError(ERROR_INVALID_FUNCTION);  // not a plain file on a disk: not one to use
     }
     return file;
 }
@@ -117,8 +127,7 @@ std::optional<int> NativeSystem::TodayDayOfMonth() {
 }
 
 std::unique_ptr<InputFile> NativeSystem::OpenForReading(const std::string& path) {
-    UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFileHandle file = OpenDiskFile(path, GENERIC_READ);
     if (!file) {
         return nullptr;
     }
@@ -127,7 +136,7 @@ std::unique_ptr<InputFile> NativeSystem::OpenForReading(const std::string& path)
 
 std::unique_ptr<OutputFile> NativeSystem::CreateForWriting(const std::string& path) {
     UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return nullptr;
     }
@@ -135,7 +144,7 @@ std::unique_ptr<OutputFile> NativeSystem::CreateForWriting(const std::string& pa
 }
 
 std::unique_ptr<OutputFile> NativeSystem::OpenForRewriting(const std::string& path) {
-    UniqueFileHandle file = OpenDiskFileForWriting(path);
+    UniqueFileHandle file = OpenDiskFile(path, GENERIC_WRITE);
     if (!file) {
         return nullptr;
     }
@@ -152,11 +161,13 @@ bool NativeSystem::ReplaceWith(const std::string& from, const std::string& to) {
         return MoveIntoPlace(from, to);
     }
     // A file this process may not write (read-only, a directory, held open by
-    // another program, denied by its access rights) is not replaced.
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    // another program, denied by its access rights) is not replaced, nor is a
+    // reparse point, which is then not written through either.
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
+                       FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
         return false;
     }
-    if (!OpenDiskFileForWriting(to)) {
+    if (!OpenDiskFile(to, GENERIC_WRITE)) {
         return false;
     }
     // The new file takes on the old one's attributes and access rights.

@@ -50,12 +50,17 @@ class System {
     // gives no local date.
     virtual std::optional<int> TodayDayOfMonth() = 0;
 
-    // Opens an existing file for reading only, shared with nobody; null when it cannot.
+    // Opens an existing file for reading only, shared with nobody; null when it
+    // cannot, and for anything that is not a file on a disk (a link, a FIFO, a
+    // device, a directory): never followed, never waited on.
     virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path) = 0;
-    // Creates or truncates a file for writing, shared with nobody; null when it cannot.
+    // Creates a new file for writing, shared with nobody; null when it cannot,
+    // and whenever anything of that name exists already (a file, a directory,
+    // a link even to nothing): what is there is never opened.
     virtual std::unique_ptr<OutputFile> CreateForWriting(const std::string& path) = 0;
     // Opens an existing regular file for writing from its start, without
-    // creating or truncating it, shared with nobody; null when it cannot.
+    // creating or truncating it, shared with nobody; null when it cannot, and
+    // for anything else of that name, as for reading.
     virtual std::unique_ptr<OutputFile> OpenForRewriting(const std::string& path) = 0;
     // Puts `from` in place of `to` in one step. An existing `to` must be a file
     // this process could open for writing, and keeps its attributes and access

@@ -7,7 +7,10 @@
 // that has given up root first.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "core/PasswordStore.h"
 #include "core/QuotaminConfig.h"
 #include "log/TraceLog.h"
+#include "os/FileDescriptor.h"
 #include "tests/reliability/ChildProcess.h"
 #include "tests/support/SettingsBytes.h"
 #include "tests/support/TestSystem.h"
@@ -266,6 +270,137 @@ TEST(UnwritablePlaceTest, FilesAreWrittenWithTheRightsTheyGiveAndKeepThem) {
         EXPECT_FALSE(fs::exists(PendingPathFor(settings))) << c.name;
         EXPECT_FALSE(fs::exists(PendingPathFor(password))) << c.name;
         fs::permissions(directory, fs::perms::owner_all);
+    }
+}
+
+// What somebody who may make names in the data directory could put in the
+// place of a data file or of the file beside it.
+enum class Planted { LinkToVictim, DanglingLink, Fifo, Socket, Device, Directory };
+
+// Puts `what` at `path`; `victim` is the file a link points to. Returns what
+// must stay open while it is there (a listening socket), or false when this
+// system does not let the test make it.
+bool Plant(Planted what, const std::string& path, const std::string& victim, UniqueFd& held) {
+    switch (what) {
+        case Planted::LinkToVictim:
+            return ::symlink(victim.c_str(), path.c_str()) == 0;
+        case Planted::DanglingLink:
+            return ::symlink((victim + ".nothing").c_str(), path.c_str()) == 0;
+        case Planted::Fifo:
+            return ::mkfifo(path.c_str(), 0666) == 0;
+        case Planted::Socket: {
+            held = UniqueFd(::socket(AF_UNIX, SOCK_STREAM, 0));
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            if (!held || path.size() >= sizeof address.sun_path) {
+                return false;
+            }
+            path.copy(address.sun_path, path.size());
+            return ::bind(held.Get(), reinterpret_cast<const sockaddr*>(&address),
+                          sizeof address) == 0 &&
+                   ::listen(held.Get(), 1) == 0;
+        }
+        case Planted::Device:
+            // The null device, which takes every write and loses it.
+            return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+        case Planted::Directory:
+            return ::mkdir(path.c_str(), 0777) == 0;
+    }
+    return false;
+}
+
+// A settings or password file, or the file beside one, whose name somebody
+// else took: the save neither writes through the name nor waits on it, and
+// loading counts it as no file. The file beside is made new, so a name there
+// is removed first (a link itself, never what it points to); a name in the
+// file's own place is refused with the usual text and left as it is.
+TEST(UnwritablePlaceTest, LinksFifosAndDevicesAreNeitherFollowedNorWaitedOn) {
+    struct Case {
+        const char* name;
+        Planted planted;
+        bool beside;        // at the file beside (`….new`), else at the file itself
+        const char* error;  // null: both saves succeed
+    } cases[] = {
+        {"LinkBeside", Planted::LinkToVictim, true, nullptr},
+        {"DanglingLinkBeside", Planted::DanglingLink, true, nullptr},
+        {"FifoBeside", Planted::Fifo, true, nullptr},
+        {"SocketBeside", Planted::Socket, true, nullptr},
+        {"DeviceBeside", Planted::Device, true, nullptr},
+        {"LinkInPlace", Planted::LinkToVictim, false, kCantOpenForWriting},
+        {"DanglingLinkInPlace", Planted::DanglingLink, false, kCantOpenForWriting},
+        {"FifoInPlace", Planted::Fifo, false, kCantOpenForWriting},
+        {"SocketInPlace", Planted::Socket, false, kCantOpenForWriting},
+        {"DeviceInPlace", Planted::Device, false, kCantOpenForWriting},
+        {"DirectoryInPlace", Planted::Directory, false, kCantOpenForWriting},
+    };
+    // What the victims hold: a record and a password the program must never see.
+    const std::string victimRecord = testing::SettingsRecord(1, 999, 77, 0, 17);
+    std::string victimPassword;
+    {
+        TestSystem elsewhere;
+        PasswordStore store(elsewhere);
+        store.SetPassword("victim");
+        store.Save();
+        victimPassword = ReadBytes(store.FilePath());
+    }
+    for (const Case& c : cases) {
+        TempDirectory root;
+        const fs::path directory = root.Path() / "data";
+        fs::create_directories(directory);
+        const std::string settings = (directory / "qm-bob.dat").string();
+        const std::string password = (directory / PasswordStore::kFileName).string();
+        UniqueFd held[2];
+        bool planted = true;
+        std::string victims[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string& file = i == 0 ? settings : password;
+            victims[i] = root.File(i == 0 ? "victim-settings" : "victim-password");
+            WriteBytes(victims[i], i == 0 ? victimRecord : victimPassword);
+            planted = planted &&
+                      Plant(c.planted, c.beside ? PendingPathFor(file) : file, victims[i], held[i]);
+        }
+        const fs::file_type types[2] = {fs::symlink_status(settings).type(),
+                                        fs::symlink_status(password).type()};
+        if (!planted) {
+            std::cout << c.name << ": skipped, this system does not let the test make it\n";
+            continue;
+        }
+
+        // A save or a load that waited on a FIFO would hang: the child is
+        // ended by the alarm, and the case fails instead of the test hanging.
+        const auto result = RunInChild([&] {
+            ::alarm(20);
+            return WriteEverything(directory.string(), (directory / "quotamin.log").string());
+        });
+        ASSERT_TRUE(result.ExitedNormally()) << c.name << ", status " << result.status;
+
+        std::string expected;
+        if (c.error == nullptr) {
+            expected = "ok | bob 0 120 120 1 17\nok | bob 1 300 42 0 17\nnot loaded | ok | n3w\n";
+        } else {
+            const std::string error = std::string(" - ") + c.error;
+            expected = settings + error + " | bob 0 120 120 1 17\n";
+            expected += settings + error + " | bob 1 300 42 0 17\n";
+            expected += "not loaded | " + password + error + " | n3w\n";
+        }
+        EXPECT_EQ(result.output, expected + "log went on") << c.name;
+
+        EXPECT_EQ(ReadBytes(victims[0]), victimRecord) << c.name;
+        EXPECT_EQ(ReadBytes(victims[1]), victimPassword) << c.name;
+        EXPECT_FALSE(fs::exists(victims[0] + ".nothing")) << c.name;
+        EXPECT_FALSE(fs::exists(victims[1] + ".nothing")) << c.name;
+        for (int i = 0; i < 2; ++i) {
+            const std::string& file = i == 0 ? settings : password;
+            // Made anew beside the file and put in its place, or refused and
+            // left as it was; either way nothing is left beside it.
+            const fs::file_type type = c.beside ? fs::file_type::regular : types[i];
+            EXPECT_EQ(fs::symlink_status(file).type(), type) << c.name << ' ' << file;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(PendingPathFor(file))))
+                << c.name << ' ' << file;
+        }
+        if (c.beside) {
+            EXPECT_EQ(ReadBytes(settings), testing::SettingsRecord(1, 300, 42, 0, 17)) << c.name;
+        }
     }
 }
 

@@ -61,6 +61,10 @@ class MemorySystem : public System {
         return std::make_unique<MemoryInputFile>(file->second);
     }
     std::unique_ptr<OutputFile> CreateForWriting(const std::string& path) override {
+        // Only a new file, as the native systems make it.
+        if (files.count(path) != 0) {
+            return nullptr;
+        }
         return std::make_unique<MemoryOutputFile>(files[path], true);
     }
     std::unique_ptr<OutputFile> OpenForRewriting(const std::string& path) override {

@@ -138,10 +138,8 @@ std::unique_ptr<InputFile> PowerCutSystem::OpenForReading(const std::string& pat
 
 std::unique_ptr<OutputFile> PowerCutSystem::CreateForWriting(const std::string& path) {
     std::unique_ptr<OutputFile> file;
-    if (const auto name = m_cachedNames.find(path); name != m_cachedNames.end()) {
-        Change(name->second, Resize{0});
-        file = std::make_unique<OpenFile>(*this, name->second);
-    } else if (!refuseNewFiles) {
+    // Only a new file, as the native systems make it.
+    if (m_cachedNames.count(path) == 0 && !refuseNewFiles) {
         m_inodes.push_back({});
         Change(NameChange{NameChange::Link, path, {}, m_inodes.size() - 1});
         file = std::make_unique<OpenFile>(*this, m_inodes.size() - 1);
