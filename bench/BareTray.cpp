@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     layout.addWidget(&close);
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::darkGreen);
-    QSystemTrayIcon icon(QIcon(pixmap));
+    QSystemTrayIcon icon{QIcon(pixmap)};
     icon.setToolTip(QStringLiteral("bob, 120 minutes remaining"));
     icon.show();
     QObject::connect(&icon, &QSystemTrayIcon::activated, &dialog, &QDialog::show);

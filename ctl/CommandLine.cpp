@@ -109,7 +109,8 @@ Request ParseCommandLine(const std::vector<std::string>& arguments) {
         request.command = Command::kList;
     } else if (command == "show" || command == "set") {
         request.command = command == "show" ? Command::kShow : Command::kSet;
-        if (words.size() < 2) {
+        // An empty name would be the caller's own record to the service.
+        if (words.size() < 2 || words[1].empty()) {
             Usage(command + " wants the user's name");
         }
         request.user = words[1];
@@ -168,7 +169,7 @@ Exit status:
   4  a value out of range (minutes, a blank or unrepeated new password)
   5  no such user, or an account that is never rationed
   6  the service could not save or read a file
-  7  too many wrong passwords lately: try again later
+  7  too many wrong passwords (or clients) lately: try again later
 )";
 }
 

@@ -44,8 +44,7 @@ constexpr ErrorMeaning kErrorMeanings[] = {
 
 // One line, whatever the message holds.
 std::string OneLine(const QString& text) {
-    std::string line = text.simplified().toStdString();
-    return line;
+    return text.simplified().toStdString();
 }
 
 [[noreturn]] void ThrowFor(const QDBusMessage& reply) {

@@ -110,7 +110,14 @@ int Run(int argc, char** argv) {
         case Command::kHelp:
             break;
     }
-    return std::fflush(stdout) == 0 ? 0 : static_cast<int>(ExitCode::kUsage);
+    return 0;
+}
+
+// What went to standard output must have got there: a script reads it.
+void CheckOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        throw Failure(ExitCode::kUsage, "cannot write to standard output");
+    }
 }
 
 }  // namespace
@@ -119,7 +126,9 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return quotamin::ctl::Run(argc, argv);
+        const int status = quotamin::ctl::Run(argc, argv);
+        quotamin::ctl::CheckOutput();
+        return status;
     } catch (const quotamin::ctl::Failure& failure) {
         std::fflush(stdout);
         std::cerr << "quotaminctl: " << failure.what() << '\n';

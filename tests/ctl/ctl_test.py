@@ -143,6 +143,7 @@ class QuotaminctlTest(dbusmock.DBusTestCase):
             [],
             ['frobnicate'],
             ['show'],
+            ['show', ''],
             ['set', 'bob'],
             ['set', 'bob', '--allowed'],
             ['set', 'bob', '--allowed', 'ten'],
