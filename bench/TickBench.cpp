@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class Scratch {
-public:
+  public:
     Scratch() : m_path(fs::temp_directory_path() / ("quotamin-bench-" + std::to_string(getpid()))) {
         fs::create_directories(m_path);
     }
@@ -28,7 +28,7 @@ public:
     std::string Dir() const { return m_path.string(); }
     std::string File(const char* name) const { return (m_path / name).string(); }
 
-private:
+  private:
     fs::path m_path;
 };
 
@@ -55,14 +55,17 @@ void Tick(benchmark::State& state, std::size_t logBytes) {
     quotamin::MinuteAccount account;
     for (auto _ : state) {
         config.m_minutesRemaining = 1000;
-        log.BeginLine() << "OnTimer elapsed=" << account.CountMinute();
-        log.EndLine();
+        log.Line() << "OnTimer elapsed=" << account.CountMinute();
         account.ChargeMinute(config);
     }
 }
 
-void BM_Tick(benchmark::State& state) { Tick(state, 0); }
-void BM_TickWith100MBLog(benchmark::State& state) { Tick(state, 100u << 20); }
+void BM_Tick(benchmark::State& state) {
+    Tick(state, 0);
+}
+void BM_TickWith100MBLog(benchmark::State& state) {
+    Tick(state, 100u << 20);
+}
 
 // The same system calls by hand: the log line appended, the record written
 // beside its file, flushed, renamed over it and the directory flushed.

@@ -32,8 +32,7 @@ void CopyTip(const std::string& tip, char (&field)[sizeof(NotifyIconData::szTip)
 bool TrayMessage(WindowSystem& windowSystem, WindowHandle window, const QuotaminConfig& config,
                  TraceLog& log, std::uint32_t message) {
     // Written first, so that the log tells every action, accepted or not.
-    log.BeginLine() << "TrayMessage, " << message;
-    log.EndLine();
+    log.Line() << "TrayMessage, " << message;
 
     // Built for every action, the removal too: the shell gets the same whole record each time.
     const std::string tip = MinuteAccount().TooltipText(config);
