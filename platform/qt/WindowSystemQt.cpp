@@ -132,6 +132,13 @@ QtWindowSystem::~QtWindowSystem() {
     }
 }
 
+bool QtWindowSystem::ClaimSession() {
+    const QString directory = SessionClaim::RuntimeDirectory();
+    // Without a directory of the user's own there is nothing to hold: this
+    // copy rations the session on its own, as on Windows.
+    return directory.isEmpty() || ClaimSession(directory, SessionClaim::ThisSession());
+}
+
 bool QtWindowSystem::ClaimSession(const QString& directory, const QString& session) {
     m_claim =
         std::make_unique<SessionClaim>(directory, session, [this] { m_notifyIcons.ClickAll(); });

@@ -42,8 +42,11 @@ class QtWindowSystem final : public WindowSystem, private DialogWidget::Events {
     QtWindowSystem(const QtWindowSystem&) = delete;
     QtWindowSystem& operator=(const QtWindowSystem&) = delete;
 
-    // Claims the desktop session for this copy (SessionClaim.h): false when
-    // a copy that runs took this start over, and this one is to end.
+    // Claims the desktop session in the user's runtime directory; true when
+    // there is none, since there is then nothing to hold.
+    bool ClaimSession() override;
+    // Claims `session` in `directory` (SessionClaim.h): false when a copy that
+    // runs took this start over, and this one is to end.
     bool ClaimSession(const QString& directory, const QString& session);
 
     const QtNotifyIcons& NotifyIcons() const { return m_notifyIcons; }
