@@ -302,15 +302,9 @@ BitmapHandle HeadlessWindowSystem::LoadBitmap(int resourceId) {
     if (resource == nullptr) {
         return BitmapHandle{};
     }
-    return m_raster.CreateBitmap(resourceId, resource->width, resource->height);
-}
-
-bool HeadlessWindowSystem::GetObject(BitmapHandle bitmap, BitmapInfo& info) {
-    return m_raster.GetObject(bitmap, info);
-}
-
-bool HeadlessWindowSystem::DeleteObject(BitmapHandle bitmap) {
-    return m_raster.DeleteObject(bitmap);
+    const BitmapHandle bitmap = AddBitmap(resource->width, resource->height);
+    m_raster.AddBitmap(bitmap, resourceId, resource->width, resource->height);
+    return bitmap;
 }
 
 int HeadlessWindowSystem::GetSystemMetrics(int index) {
@@ -324,7 +318,7 @@ DcHandle HeadlessWindowSystem::BeginPaint(WindowHandle window) {
     if (w == nullptr) {
         return DcHandle{};
     }
-    const DcHandle dc = m_raster.WindowContext(window);
+    const DcHandle dc = OpenWindowContext(window);
     if (w->erasePending) {
         w->erasePending = false;
         SendMessage(window, WM_ERASEBKGND, static_cast<WParam>(dc), 0);
@@ -333,33 +327,21 @@ DcHandle HeadlessWindowSystem::BeginPaint(WindowHandle window) {
 }
 
 void HeadlessWindowSystem::EndPaint(WindowHandle, DcHandle dc) {
-    m_raster.Release(dc);
+    CloseWindowContext(dc);
 }
 
-DcHandle HeadlessWindowSystem::CreateCompatibleDC(DcHandle dc) {
-    return m_raster.CreateCompatibleDC(dc);
+bool HeadlessWindowSystem::CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
+                                      const DrawingTarget& from, int sx, int sy, int scx, int scy,
+                                      bool stretched) {
+    return m_raster.Copy(to, x, y, cx, cy, from, sx, sy, scx, scy, stretched);
 }
 
-bool HeadlessWindowSystem::DeleteDC(DcHandle dc) {
-    return m_raster.DeleteDC(dc);
+bool HeadlessWindowSystem::DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) {
+    return m_raster.DrawIcon(to, x, y, icon);
 }
 
-BitmapHandle HeadlessWindowSystem::SelectObject(DcHandle dc, BitmapHandle bitmap) {
-    return m_raster.SelectObject(dc, bitmap);
-}
-
-bool HeadlessWindowSystem::BitBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source,
-                                  int sx, int sy, std::uint32_t rop) {
-    return m_raster.BitBlt(dest, x, y, cx, cy, source, sx, sy, rop);
-}
-
-bool HeadlessWindowSystem::StretchBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source,
-                                      int sx, int sy, int scx, int scy, std::uint32_t rop) {
-    return m_raster.StretchBlt(dest, x, y, cx, cy, source, sx, sy, scx, scy, rop);
-}
-
-bool HeadlessWindowSystem::DrawIcon(DcHandle dc, int x, int y, IconHandle icon) {
-    return m_raster.DrawIcon(dc, x, y, icon);
+void HeadlessWindowSystem::ForgetBitmap(BitmapHandle bitmap) {
+    m_raster.ForgetBitmap(bitmap);
 }
 
 // --- The notification area ---
