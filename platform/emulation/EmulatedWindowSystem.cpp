@@ -7,7 +7,8 @@
 
 namespace quotamin {
 
-EmulatedWindowSystem::EmulatedWindowSystem() : m_stockBitmap(AddBitmap(1, 1)) {}
+EmulatedWindowSystem::EmulatedWindowSystem(DrawingDevice& device)
+    : m_device(device), m_stockBitmap(AddBitmap(1, 1)) {}
 
 BitmapHandle EmulatedWindowSystem::AddBitmap(int width, int height) {
     const auto handle = static_cast<BitmapHandle>(NewHandle());
@@ -71,7 +72,7 @@ bool EmulatedWindowSystem::DeleteObject(BitmapHandle bitmap) {
         return false;
     }
     m_bitmaps.erase(bitmap);
-    ForgetBitmap(bitmap);
+    m_device.ForgetBitmap(bitmap);
     return true;
 }
 
@@ -109,7 +110,7 @@ bool EmulatedWindowSystem::BitBlt(DcHandle dest, int x, int y, int cx, int cy, D
     const std::optional<DrawingTarget> to = TargetOf(dest);
     const std::optional<DrawingTarget> from = TargetOf(source);
     return to && from && rop == SRCCOPY &&
-           CopyPixels(*to, x, y, cx, cy, *from, sx, sy, cx, cy, false);
+           m_device.CopyPixels(*to, x, y, cx, cy, *from, sx, sy, cx, cy, false);
 }
 
 bool EmulatedWindowSystem::StretchBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source,
@@ -118,12 +119,12 @@ bool EmulatedWindowSystem::StretchBlt(DcHandle dest, int x, int y, int cx, int c
     const std::optional<DrawingTarget> to = TargetOf(dest);
     const std::optional<DrawingTarget> from = TargetOf(source);
     return to && from && rop == SRCCOPY && cx > 0 && cy > 0 && scx > 0 && scy > 0 &&
-           CopyPixels(*to, x, y, cx, cy, *from, sx, sy, scx, scy, true);
+           m_device.CopyPixels(*to, x, y, cx, cy, *from, sx, sy, scx, scy, true);
 }
 
 bool EmulatedWindowSystem::DrawIcon(DcHandle dc, int x, int y, IconHandle icon) {
     const std::optional<DrawingTarget> to = TargetOf(dc);
-    return to && DrawIconPixels(*to, x, y, icon);
+    return to && m_device.DrawIconPixels(*to, x, y, icon);
 }
 
 }  // namespace quotamin

@@ -3,7 +3,7 @@
 // system: GDI's drawing objects, that is the drawing contexts, the bitmaps and
 // which bitmap is selected into which context, kept by Win32's rules once for
 // both. What a context draws on (pixels in memory, a QPainter) is the
-// backend's own, reached through the three hooks at the end.
+// backend's own, reached through its DrawingDevice.
 
 #include "platform/WindowsHeaderOrder.h"
 
@@ -21,6 +21,26 @@ namespace quotamin {
 struct DrawingTarget {
     WindowHandle window{};
     BitmapHandle bitmap{};
+};
+
+// What a backend draws with: the three things the drawing objects ask of it.
+class DrawingDevice {
+  public:
+    // Copies onto `to`: destination pixel (x + i, y + j) takes source pixel
+    // (sx + i * scx / cx, sy + j * scy / cy), as Windows' stretching picks
+    // them (a plain copy has scx = cx, scy = cy); what would come from beyond
+    // the source's edge leaves the destination as it is. False when the
+    // device cannot draw on `to` or read `from`.
+    virtual bool CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
+                            const DrawingTarget& from, int sx, int sy, int scx, int scy,
+                            bool stretched) = 0;
+    // Draws the icon, 32 pixels square, with (x, y) its top left; false for no icon.
+    virtual bool DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) = 0;
+    // The bitmap is deleted: its pixels can go.
+    virtual void ForgetBitmap(BitmapHandle bitmap) = 0;
+
+  protected:
+    ~DrawingDevice() = default;
 };
 
 class EmulatedWindowSystem : public WindowSystem {
@@ -54,23 +74,12 @@ class EmulatedWindowSystem : public WindowSystem {
     bool DrawIcon(DcHandle dc, int x, int y, IconHandle icon) final;
 
   protected:
-    EmulatedWindowSystem();
+    // The device is the backend's, and may be one of its members not made
+    // yet: it is not used before the first drawing call.
+    explicit EmulatedWindowSystem(DrawingDevice& device);
 
-    // A new bitmap of this size; its pixels are the backend's to keep.
+    // A new bitmap of this size; its pixels are the device's to keep.
     BitmapHandle AddBitmap(int width, int height);
-
-    // Copies onto `to`: destination pixel (x + i, y + j) takes source pixel
-    // (sx + i * scx / cx, sy + j * scy / cy), as Windows' stretching picks
-    // them (a plain copy has scx = cx, scy = cy); what would come from beyond
-    // the source's edge leaves the destination as it is. False when the
-    // backend cannot draw on `to` or read `from`.
-    virtual bool CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
-                            const DrawingTarget& from, int sx, int sy, int scx, int scy,
-                            bool stretched) = 0;
-    // Draws the icon, 32 pixels square, with (x, y) its top left; false for no icon.
-    virtual bool DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) = 0;
-    // The bitmap is deleted: its pixels can go.
-    virtual void ForgetBitmap(BitmapHandle bitmap) = 0;
 
   private:
     struct Context {
@@ -85,6 +94,7 @@ class EmulatedWindowSystem : public WindowSystem {
     DcHandle NewContext(WindowHandle window, BitmapHandle selected);
     bool IsSelected(BitmapHandle bitmap) const;
 
+    DrawingDevice& m_device;
     // Apart from the window and icon handles, so that each kind of handle stays unique.
     std::uintptr_t m_nextHandle = 0x40000000;
     std::map<DcHandle, Context> m_contexts;

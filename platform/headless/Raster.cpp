@@ -78,8 +78,9 @@ void Raster::FillBackground(WindowHandle window, const std::optional<DrawingTarg
     m_drawCalls.push_back(call);
 }
 
-bool Raster::Copy(const DrawingTarget& to, int x, int y, int cx, int cy, const DrawingTarget& from,
-                  int sx, int sy, int scx, int scy, bool stretched) {
+bool Raster::CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
+                        const DrawingTarget& from, int sx, int sy, int scx, int scy,
+                        bool stretched) {
     Surface* destination = SurfaceOf(to);
     const Surface* source = SurfaceOf(from);
     if (destination == nullptr || source == nullptr) {
@@ -111,7 +112,7 @@ bool Raster::Copy(const DrawingTarget& to, int x, int y, int cx, int cy, const D
     return true;
 }
 
-bool Raster::DrawIcon(const DrawingTarget& to, int x, int y, IconHandle icon) {
+bool Raster::DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) {
     if (icon == IconHandle{}) {
         return false;
     }

@@ -29,7 +29,7 @@ struct DrawCall {
     IconHandle icon{};
 };
 
-class Raster {
+class Raster final : public DrawingDevice {
   public:
     // The colour of the plain dialog background, and of a client area never drawn.
     static constexpr std::uint32_t kBackgroundColour = 0x00C0C0C0;
@@ -50,14 +50,15 @@ class Raster {
 
     // The pixels of a new bitmap of resource `resourceId`, and their end.
     void AddBitmap(BitmapHandle bitmap, int resourceId, int width, int height);
-    void ForgetBitmap(BitmapHandle bitmap) { m_bitmaps.erase(bitmap); }
+    void ForgetBitmap(BitmapHandle bitmap) override { m_bitmaps.erase(bitmap); }
 
     // What the default erasure does: the whole surface in the plain background.
     void FillBackground(WindowHandle window, const std::optional<DrawingTarget>& target);
-    // EmulatedWindowSystem's hooks.
-    bool Copy(const DrawingTarget& to, int x, int y, int cx, int cy, const DrawingTarget& from,
-              int sx, int sy, int scx, int scy, bool stretched);
-    bool DrawIcon(const DrawingTarget& to, int x, int y, IconHandle icon);
+    // DrawingDevice.
+    bool CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
+                    const DrawingTarget& from, int sx, int sy, int scx, int scy,
+                    bool stretched) override;
+    bool DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) override;
 
     // What a test reads.
     const std::vector<DrawCall>& DrawCalls() const { return m_drawCalls; }

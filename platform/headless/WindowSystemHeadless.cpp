@@ -17,7 +17,9 @@ constexpr std::uintptr_t kIconHandleBase = 0x10000;
 }  // namespace
 
 HeadlessWindowSystem::HeadlessWindowSystem(ResourceTable resources, std::string programPath)
-    : m_resources(std::move(resources)), m_programPath(std::move(programPath)) {}
+    : EmulatedWindowSystem(m_raster),
+      m_resources(std::move(resources)),
+      m_programPath(std::move(programPath)) {}
 
 HeadlessWindowSystem::~HeadlessWindowSystem() {
     m_turns.Stop();
@@ -328,20 +330,6 @@ DcHandle HeadlessWindowSystem::BeginPaint(WindowHandle window) {
 
 void HeadlessWindowSystem::EndPaint(WindowHandle, DcHandle dc) {
     CloseWindowContext(dc);
-}
-
-bool HeadlessWindowSystem::CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
-                                      const DrawingTarget& from, int sx, int sy, int scx, int scy,
-                                      bool stretched) {
-    return m_raster.Copy(to, x, y, cx, cy, from, sx, sy, scx, scy, stretched);
-}
-
-bool HeadlessWindowSystem::DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) {
-    return m_raster.DrawIcon(to, x, y, icon);
-}
-
-void HeadlessWindowSystem::ForgetBitmap(BitmapHandle bitmap) {
-    m_raster.ForgetBitmap(bitmap);
 }
 
 // --- The notification area ---

@@ -121,13 +121,6 @@ class HeadlessWindowSystem : public EmulatedWindowSystem {
     bool ShellNotifyIcon(std::uint32_t message, const NotifyIconData& data) override;
 
   private:
-    // EmulatedWindowSystem's hooks.
-    bool CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
-                    const DrawingTarget& from, int sx, int sy, int scx, int scy,
-                    bool stretched) override;
-    bool DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) override;
-    void ForgetBitmap(BitmapHandle bitmap) override;
-
     void RequireUiThread() const;
     // Runs the innermost modal loop until `window` has ended or is gone.
     void RunLoop(WindowHandle window);

@@ -71,8 +71,9 @@ bool QtDrawing::Draw(const DrawingTarget& to, int x, int y, const QImage& image,
     });
 }
 
-bool QtDrawing::Copy(const DrawingTarget& to, int x, int y, int cx, int cy,
-                     const DrawingTarget& from, int sx, int sy, int scx, int scy, bool stretched) {
+bool QtDrawing::CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
+                           const DrawingTarget& from, int sx, int sy, int scx, int scy,
+                           bool stretched) {
     auto bitmap = from.window == WindowHandle{} ? m_bitmaps.find(from.bitmap) : m_bitmaps.end();
     if (bitmap == m_bitmaps.end()) {
         return false;
@@ -104,7 +105,7 @@ bool QtDrawing::Copy(const DrawingTarget& to, int x, int y, int cx, int cy,
     return Draw(to, x, y, stretchedImage, QPainter::CompositionMode_SourceOver);
 }
 
-bool QtDrawing::DrawIcon(const DrawingTarget& to, int x, int y, IconHandle icon) {
+bool QtDrawing::DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) {
     auto found = m_icons.find(icon);
     if (found == m_icons.end()) {
         return false;

@@ -23,7 +23,7 @@
 
 namespace quotamin {
 
-class QtDrawing {
+class QtDrawing final : public DrawingDevice {
   public:
     // The painter of a window's paint event; null outside it.
     using PainterOf = std::function<QPainter*(WindowHandle)>;
@@ -33,17 +33,18 @@ class QtDrawing {
     static QImage LoadImage(int resourceId);
     // The pixels of a bitmap, and their end.
     void AddBitmap(BitmapHandle bitmap, QImage image) { m_bitmaps[bitmap] = std::move(image); }
-    void ForgetBitmap(BitmapHandle bitmap) { m_bitmaps.erase(bitmap); }
+    void ForgetBitmap(BitmapHandle bitmap) override { m_bitmaps.erase(bitmap); }
 
     // The same handle for every load of one icon; null when there is no such icon.
     IconHandle LoadIcon(int resourceId);
     QIcon Icon(IconHandle icon) const;
 
-    // EmulatedWindowSystem's hooks. A copy reads a bitmap only: a window's
-    // pixels are its painter's device's, which a paint event does not read back.
-    bool Copy(const DrawingTarget& to, int x, int y, int cx, int cy, const DrawingTarget& from,
-              int sx, int sy, int scx, int scy, bool stretched);
-    bool DrawIcon(const DrawingTarget& to, int x, int y, IconHandle icon);
+    // DrawingDevice. A copy reads a bitmap only: a window's pixels are its
+    // painter's device's, which a paint event does not read back.
+    bool CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
+                    const DrawingTarget& from, int sx, int sy, int scx, int scy,
+                    bool stretched) override;
+    bool DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) override;
     bool Fill(const DrawingTarget& to, const Rect& area, const QColor& colour);
 
   private:

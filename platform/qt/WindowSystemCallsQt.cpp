@@ -366,20 +366,6 @@ void QtWindowSystem::EndPaint(WindowHandle, DcHandle dc) {
     CloseWindowContext(dc);
 }
 
-bool QtWindowSystem::CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
-                                const DrawingTarget& from, int sx, int sy, int scx, int scy,
-                                bool stretched) {
-    return m_drawing.Copy(to, x, y, cx, cy, from, sx, sy, scx, scy, stretched);
-}
-
-bool QtWindowSystem::DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) {
-    return m_drawing.DrawIcon(to, x, y, icon);
-}
-
-void QtWindowSystem::ForgetBitmap(BitmapHandle bitmap) {
-    m_drawing.ForgetBitmap(bitmap);
-}
-
 // --- The notification area ---
 
 bool QtWindowSystem::ShellNotifyIcon(std::uint32_t message, const NotifyIconData& data) {

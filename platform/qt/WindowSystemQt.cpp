@@ -76,7 +76,8 @@ std::unique_ptr<QApplication> ApplicationIfNone(int& argc, char** argv) {
 }  // namespace
 
 QtWindowSystem::QtWindowSystem(const ResourceTable& resources)
-    : m_programPath(ProgramPath()),
+    : EmulatedWindowSystem(m_drawing),
+      m_programPath(ProgramPath()),
       m_argv{m_programPath.data(), nullptr},
       m_ownApplication(ApplicationIfNone(m_argc, m_argv)),
       m_resources(resources),

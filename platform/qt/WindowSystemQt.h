@@ -88,13 +88,6 @@ class QtWindowSystem final : public EmulatedWindowSystem, private DialogWidget::
     bool ShellNotifyIcon(std::uint32_t message, const NotifyIconData& data) override;
 
   private:
-    // EmulatedWindowSystem's hooks.
-    bool CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
-                    const DrawingTarget& from, int sx, int sy, int scx, int scy,
-                    bool stretched) override;
-    bool DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) override;
-    void ForgetBitmap(BitmapHandle bitmap) override;
-
     // DialogWidget::Events.
     void Paint(WindowHandle dialog, QWidget& widget) override;
     void CloseBox(WindowHandle dialog) override;
