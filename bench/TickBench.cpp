@@ -55,8 +55,7 @@ void Tick(benchmark::State& state, std::size_t logBytes) {
     quotamin::MinuteAccount account;
     for (auto _ : state) {
         config.m_minutesRemaining = 1000;
-        log.BeginLine() << "OnTimer elapsed=" << account.CountMinute();
-        log.EndLine();
+        log.Line() << "OnTimer elapsed=" << account.CountMinute();
         account.ChargeMinute(config);
     }
 }

@@ -9,29 +9,6 @@ TraceLog::TraceLog() : TraceLog(DefaultPath(), &TraceLog::LocalClock) {}
 TraceLog::TraceLog(std::string path, Clock clock)
     : m_path(std::move(path)), m_clock(std::move(clock)) {}
 
-std::string TraceLog::DefaultPath() {
-#ifdef _WIN32
-    return "C:\\quotamin.log";
-#else
-    return "/var/log/quotamin.log";
-#endif
-}
-
-std::optional<std::tm> TraceLog::LocalClock() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    if (localtime_s(&local, &now) != 0) {
-        return std::nullopt;
-    }
-#else
-    if (localtime_r(&now, &local) == nullptr) {
-        return std::nullopt;
-    }
-#endif
-    return local;
-}
-
 namespace {
 
 // A field of the stamp: at least two digits, a leading zero before a single
@@ -66,31 +43,32 @@ std::string TraceLog::FormatStamp(const std::tm& time) {
     return stamp.Text();
 }
 
-LineStream& TraceLog::BeginLine() {
-    m_lineStream.emplace();
-    const std::optional<std::tm> now = m_clock ? m_clock() : std::nullopt;
-    if (now) {
-        *m_lineStream << FormatStamp(*now);
-    }
-    *m_lineStream << ": ";
-    return *m_lineStream;
+LogLine TraceLog::Line() const {
+    return LogLine(m_path, m_clock ? m_clock() : std::nullopt);
 }
 
-void TraceLog::EndLine() {
-    if (!m_lineStream) {
-        return;
+LogLine::LogLine(const std::string& path, const std::optional<std::tm>& now) : m_path(path) {
+    if (now) {
+        m_text << TraceLog::FormatStamp(*now);
     }
-    // The file holds lines ended by CR LF; a line feed in the text gets its CR too.
-    std::string line;
-    for (const char c : m_lineStream->Text()) {
-        if (c == '\n') {
-            line += '\r';
+    m_text << ": ";
+}
+
+LogLine::~LogLine() {
+    try {
+        // The file holds lines ended by CR LF; a line feed in the text gets its CR too.
+        std::string line;
+        for (const char c : m_text.Text()) {
+            if (c == '\n') {
+                line += '\r';
+            }
+            line += c;
         }
-        line += c;
+        line += "\r\n";
+        AppendShared(m_path, line);
+    } catch (...) {
+        // A line that cannot be made is dropped, as one that cannot be written is.
     }
-    line += "\r\n";
-    m_lineStream.reset();
-    AppendShared(m_path, line);
 }
 
 }  // namespace quotamin

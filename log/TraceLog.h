@@ -7,10 +7,36 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "log/LineStream.h"
 
 namespace quotamin {
+
+// One line of the log, appended to the file in one write when it goes out of
+// scope, so that no line can be left unwritten:
+//     log.Line() << "OnTimer elapsed=" << elapsed;
+class LogLine {
+  public:
+    LogLine(const LogLine&) = delete;
+    LogLine& operator=(const LogLine&) = delete;
+    ~LogLine();
+
+    template <typename Piece>
+    LogLine& operator<<(Piece&& piece) {
+        m_text << std::forward<Piece>(piece);
+        return *this;
+    }
+    // The text so far, for a writer that takes the stream itself.
+    LineStream& Text() { return m_text; }
+
+  private:
+    friend class TraceLog;
+    LogLine(const std::string& path, const std::optional<std::tm>& now);
+
+    const std::string& m_path;
+    LineStream m_text;
+};
 
 class TraceLog {
   public:
@@ -21,11 +47,10 @@ class TraceLog {
     TraceLog();
     TraceLog(std::string path, Clock clock);
 
-    // Starts a line with its time stamp; the caller writes its text into the
-    // returned stream and then calls EndLine.
-    LineStream& BeginLine();
-    // Appends the line to the file in one write. Does nothing when no line is open.
-    void EndLine();
+    // A line with its time stamp; the caller writes its text into it, and it
+    // is written when it goes out of scope (at the end of the statement, for
+    // a line that is not held).
+    LogLine Line() const;
 
     // "C:\quotamin.log" on Windows.
     static std::string DefaultPath();
@@ -36,7 +61,6 @@ class TraceLog {
   private:
     std::string m_path;
     Clock m_clock;
-    std::optional<LineStream> m_lineStream;
 };
 
 }  // namespace quotamin

@@ -46,6 +46,12 @@ class WindowSystem {
                            std::uint32_t type) = 0;
     // The program file's name without directory and extension.
     virtual std::string ApplicationName() = 0;
+    // Claims the desktop session for this start of the program. On the Linux
+    // desktop one copy rations a session: a later start has the copy that
+    // runs show its window, as a click on its icon does, and gets false, so
+    // that it ends without touching the user's minutes. On Windows every
+    // start runs on its own: true.
+    virtual bool ClaimSession() { return true; }
 
     // Windows and controls.
     virtual WindowHandle GetDlgItem(WindowHandle dialog, int id) = 0;

@@ -2,6 +2,7 @@
 
 #include "core/FileError.h"
 #include "log/TraceLog.h"
+#include "session/TrayMessage.h"
 #include "service/UserRationHost.h"
 
 namespace quotamin {
@@ -43,8 +44,7 @@ void UserRation::Start() {
         // Windows program goes on after a start-up whose save failed.
         saveFailure = error.what();
     }
-    m_log.BeginLine() << "==================== OnInitDialog ======================";
-    m_log.EndLine();
+    m_log.Line() << "==================== OnInitDialog ======================";
     StartMinuteTimer();
     UpdateStatus();
     LogTrayMessage(kTrayAdd);
@@ -81,8 +81,7 @@ void UserRation::LogIconRefresh() {
 }
 
 void UserRation::LogMinute(std::int32_t elapsed) {
-    m_log.BeginLine() << "OnTimer elapsed=" << elapsed;
-    m_log.EndLine();
+    m_log.Line() << "OnTimer elapsed=" << elapsed;
 }
 
 void UserRation::RefreshTrayIcon() {
@@ -125,8 +124,7 @@ bool UserRation::ForceShutdown() {
 }
 
 void UserRation::LogTrayMessage(int message) {
-    m_log.BeginLine() << "TrayMessage, " << message;
-    m_log.EndLine();
+    ::quotamin::LogTrayMessage(m_log, static_cast<std::uint32_t>(message));
 }
 
 void UserRation::StartMinuteTimer() {

@@ -28,8 +28,7 @@ void CopyTip(const std::string& tip, char (&field)[sizeof(NotifyIconData::szTip)
 }  // namespace
 
 void LogTrayMessage(TraceLog& log, std::uint32_t message) {
-    log.BeginLine() << "TrayMessage, " << message;
-    log.EndLine();
+    log.Line() << "TrayMessage, " << message;
 }
 
 bool TrayMessage(WindowSystem& windowSystem, WindowHandle window, const std::string& tooltip,

@@ -13,7 +13,7 @@ int main() {
     quotamin::NativeSystem system;
     const std::unique_ptr<quotamin::WindowSystem> windowSystem =
         quotamin::MakeNativeWindowSystem(quotamin::ProgramResources());
-    if (!quotamin::ClaimSession(*windowSystem)) {
+    if (!windowSystem->ClaimSession()) {
         return 0;
     }
     const std::unique_ptr<quotamin::SessionTerminator> terminator =

@@ -41,8 +41,7 @@ void MainDialog::DoDataExchange(DataExchange& dx) {
 }
 
 bool MainDialog::OnInitDialog() {
-    m_app.GetLog().BeginLine() << "==================== OnInitDialog ======================";
-    m_app.GetLog().EndLine();
+    m_app.GetLog().Line() << "==================== OnInitDialog ======================";
     BitmapDialog::OnInitDialog();
 
     if (SystemMenu menu = GetSystemMenu(false)) {
@@ -101,8 +100,7 @@ void MainDialog::OnTimer(std::uintptr_t id) {
 }
 
 void MainDialog::LogMinute(std::int32_t elapsed) {
-    m_app.GetLog().BeginLine() << "OnTimer elapsed=" << elapsed;
-    m_app.GetLog().EndLine();
+    m_app.GetLog().Line() << "OnTimer elapsed=" << elapsed;
 }
 
 void MainDialog::RefreshTrayIcon() {

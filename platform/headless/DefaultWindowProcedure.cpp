@@ -17,7 +17,7 @@ constexpr WParam kBackspace = 0x08;
 
 }  // namespace
 
-DefaultWindowProcedure::DefaultWindowProcedure(WindowSystem& sender, WindowModel& windows,
+DefaultWindowProcedure::DefaultWindowProcedure(EmulatedWindowSystem& sender, WindowModel& windows,
                                                Raster& raster, Lockstep& turns)
     : m_sender(sender), m_windows(windows), m_raster(raster), m_turns(turns) {}
 
@@ -32,14 +32,24 @@ LResult DefaultWindowProcedure::Process(WindowHandle window, std::uint32_t messa
     }
     switch (message) {
         case WM_ERASEBKGND:
-            m_raster.FillBackground(window, static_cast<DcHandle>(wParam));
+            m_raster.FillBackground(window, m_sender.TargetOf(static_cast<DcHandle>(wParam)));
             return 1;
         case WM_PAINT:
             m_sender.EndPaint(window, m_sender.BeginPaint(window));
             return 0;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) {
-                m_sender.SendMessage(window, WM_CLOSE, 0, 0);
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE:
+                    m_sender.SendMessage(window, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    m_sender.ShowWindow(window, SW_MINIMIZE);
+                    break;
+                case SC_RESTORE:
+                    m_sender.ShowWindow(window, SW_SHOWNORMAL);
+                    break;
+                default:
+                    break;
             }
             return 0;
         case WM_CLOSE:

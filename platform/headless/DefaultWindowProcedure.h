@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/WindowSystem.h"
+#include "platform/emulation/EmulatedWindowSystem.h"
 #include "platform/headless/Lockstep.h"
 #include "platform/headless/Raster.h"
 #include "platform/headless/WindowModel.h"
@@ -19,7 +20,7 @@ namespace quotamin {
 class DefaultWindowProcedure {
   public:
     // Messages it sends on go through `sender`, the window system it serves.
-    DefaultWindowProcedure(WindowSystem& sender, WindowModel& windows, Raster& raster,
+    DefaultWindowProcedure(EmulatedWindowSystem& sender, WindowModel& windows, Raster& raster,
                            Lockstep& turns);
 
     LResult Process(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
@@ -32,7 +33,7 @@ class DefaultWindowProcedure {
                            LParam lParam);
     void SendCommand(WindowHandle dialog, int id, WindowHandle control);
 
-    WindowSystem& m_sender;
+    EmulatedWindowSystem& m_sender;
     WindowModel& m_windows;
     Raster& m_raster;
     Lockstep& m_turns;

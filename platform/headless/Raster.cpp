@@ -4,12 +4,9 @@
 #include <stdexcept>
 #include <utility>
 
-namespace quotamin {
+#include "platform/Messages.h"
 
-Raster::Raster() {
-    m_stockBitmap = static_cast<BitmapHandle>(NewHandle());
-    m_bitmaps[m_stockBitmap] = BitmapObject{0, {1, 1, {0}}};
-}
+namespace quotamin {
 
 void Raster::Resize(WindowHandle window, int width, int height) {
     Surface& surface = m_windows[window];
@@ -41,22 +38,35 @@ std::uint32_t Raster::PixelAt(WindowHandle window, int x, int y) const {
                           static_cast<std::size_t>(x)];
 }
 
-DcHandle Raster::NewContext(WindowHandle window) {
-    const DcHandle dc = static_cast<DcHandle>(NewHandle());
-    m_contexts[dc] = Context{window, window == WindowHandle{} ? m_stockBitmap : BitmapHandle{}};
-    return dc;
+void Raster::AddBitmap(BitmapHandle bitmap, int resourceId, int width, int height) {
+    BitmapObject object{resourceId, {width, height, {}}};
+    object.surface.pixels.reserve(static_cast<std::size_t>(width) *
+                                  static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            object.surface.pixels.push_back(BitmapPixel(x, y));
+        }
+    }
+    m_bitmaps[bitmap] = std::move(object);
 }
 
-DcHandle Raster::WindowContext(WindowHandle window) {
-    return NewContext(window);
+Raster::Surface* Raster::SurfaceOf(const DrawingTarget& target) {
+    if (target.window != WindowHandle{}) {
+        auto window = m_windows.find(target.window);
+        return window == m_windows.end() ? nullptr : &window->second;
+    }
+    auto bitmap = m_bitmaps.find(target.bitmap);
+    return bitmap == m_bitmaps.end() ? nullptr : &bitmap->second.surface;
 }
 
-void Raster::Release(DcHandle dc) {
-    m_contexts.erase(dc);
+int Raster::ResourceOf(const DrawingTarget& target) const {
+    auto bitmap = m_bitmaps.find(target.bitmap);
+    return target.window != WindowHandle{} || bitmap == m_bitmaps.end() ? 0
+                                                                        : bitmap->second.resourceId;
 }
 
-void Raster::FillBackground(WindowHandle window, DcHandle dc) {
-    Surface* surface = SurfaceOf(dc);
+void Raster::FillBackground(WindowHandle window, const std::optional<DrawingTarget>& target) {
+    Surface* surface = target ? SurfaceOf(*target) : nullptr;
     DrawCall call;
     call.kind = DrawCall::FillBackground;
     call.window = window;
@@ -68,96 +78,47 @@ void Raster::FillBackground(WindowHandle window, DcHandle dc) {
     m_drawCalls.push_back(call);
 }
 
-DcHandle Raster::CreateCompatibleDC(DcHandle dc) {
-    if (m_failMemoryContexts || m_contexts.count(dc) == 0) {
-        return DcHandle{};
-    }
-    return NewContext(WindowHandle{});
-}
-
-bool Raster::DeleteDC(DcHandle dc) {
-    return m_contexts.erase(dc) == 1;
-}
-
-BitmapHandle Raster::SelectObject(DcHandle dc, BitmapHandle bitmap) {
-    auto context = m_contexts.find(dc);
-    if (context == m_contexts.end() || m_bitmaps.count(bitmap) == 0) {
-        return BitmapHandle{};
-    }
-    return std::exchange(context->second.selected, bitmap);
-}
-
-Raster::Surface* Raster::SurfaceOf(DcHandle dc) {
-    auto context = m_contexts.find(dc);
-    if (context == m_contexts.end()) {
-        return nullptr;
-    }
-    if (context->second.window != WindowHandle{}) {
-        auto window = m_windows.find(context->second.window);
-        return window == m_windows.end() ? nullptr : &window->second;
-    }
-    auto bitmap = m_bitmaps.find(context->second.selected);
-    return bitmap == m_bitmaps.end() ? nullptr : &bitmap->second.surface;
-}
-
-int Raster::SelectedBitmapResource(DcHandle dc) const {
-    auto context = m_contexts.find(dc);
-    if (context == m_contexts.end()) {
-        return 0;
-    }
-    auto bitmap = m_bitmaps.find(context->second.selected);
-    return bitmap == m_bitmaps.end() ? 0 : bitmap->second.resourceId;
-}
-
-bool Raster::BitBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source, int sx, int sy,
-                    std::uint32_t rop) {
-    return Copy(dest, x, y, cx, cy, source, sx, sy, cx, cy, rop, DrawCall::BitBlt);
-}
-
-bool Raster::StretchBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source, int sx,
-                        int sy, int scx, int scy, std::uint32_t rop) {
-    return Copy(dest, x, y, cx, cy, source, sx, sy, scx, scy, rop, DrawCall::StretchBlt);
-}
-
-bool Raster::Copy(DcHandle dest, int x, int y, int cx, int cy, DcHandle source, int sx, int sy,
-                  int scx, int scy, std::uint32_t rop, DrawCall::Kind kind) {
-    Surface* to = SurfaceOf(dest);
-    const Surface* from = SurfaceOf(source);
-    if (to == nullptr || from == nullptr) {
+bool Raster::CopyPixels(const DrawingTarget& to, int x, int y, int cx, int cy,
+                        const DrawingTarget& from, int sx, int sy, int scx, int scy,
+                        bool stretched) {
+    Surface* destination = SurfaceOf(to);
+    const Surface* source = SurfaceOf(from);
+    if (destination == nullptr || source == nullptr) {
         return false;
     }
-    m_drawCalls.push_back({kind, m_contexts[dest].window, x, y, cx, cy,
-                           SelectedBitmapResource(source), sx, sy, scx, scy, rop, IconHandle{}});
+    m_drawCalls.push_back({stretched ? DrawCall::StretchBlt : DrawCall::BitBlt, to.window, x, y, cx,
+                           cy, ResourceOf(from), sx, sy, scx, scy, SRCCOPY, IconHandle{}});
     // Pixels outside the source are left as they were on the destination.
     for (int j = 0; j < cy; ++j) {
         const int ty = y + j;
         const int fy = sy + static_cast<int>(static_cast<long long>(j) * scy / cy);
-        if (ty < 0 || ty >= to->height || fy < 0 || fy >= from->height) {
+        if (ty < 0 || ty >= destination->height || fy < 0 || fy >= source->height) {
             continue;
         }
         for (int i = 0; i < cx; ++i) {
             const int tx = x + i;
             const int fx = sx + static_cast<int>(static_cast<long long>(i) * scx / cx);
-            if (tx < 0 || tx >= to->width || fx < 0 || fx >= from->width) {
+            if (tx < 0 || tx >= destination->width || fx < 0 || fx >= source->width) {
                 continue;
             }
-            to->pixels[static_cast<std::size_t>(ty) * static_cast<std::size_t>(to->width) +
-                       static_cast<std::size_t>(tx)] =
-                from->pixels[static_cast<std::size_t>(fy) * static_cast<std::size_t>(from->width) +
-                             static_cast<std::size_t>(fx)];
+            destination->pixels[static_cast<std::size_t>(ty) *
+                                    static_cast<std::size_t>(destination->width) +
+                                static_cast<std::size_t>(tx)] =
+                source->pixels[static_cast<std::size_t>(fy) *
+                                   static_cast<std::size_t>(source->width) +
+                               static_cast<std::size_t>(fx)];
         }
     }
     return true;
 }
 
-bool Raster::DrawIcon(DcHandle dc, int x, int y, IconHandle icon) {
-    auto context = m_contexts.find(dc);
-    if (context == m_contexts.end() || icon == IconHandle{}) {
+bool Raster::DrawIconPixels(const DrawingTarget& to, int x, int y, IconHandle icon) {
+    if (icon == IconHandle{}) {
         return false;
     }
     DrawCall call;
     call.kind = DrawCall::DrawIcon;
-    call.window = context->second.window;
+    call.window = to.window;
     call.x = x;
     call.y = y;
     call.cx = kIconSize;
@@ -165,43 +126,6 @@ bool Raster::DrawIcon(DcHandle dc, int x, int y, IconHandle icon) {
     call.icon = icon;
     m_drawCalls.push_back(call);
     return true;
-}
-
-BitmapHandle Raster::CreateBitmap(int resourceId, int width, int height) {
-    BitmapObject bitmap{resourceId, {width, height, {}}};
-    bitmap.surface.pixels.reserve(static_cast<std::size_t>(width) *
-                                  static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            bitmap.surface.pixels.push_back(BitmapPixel(x, y));
-        }
-    }
-    const BitmapHandle handle = static_cast<BitmapHandle>(NewHandle());
-    m_bitmaps[handle] = std::move(bitmap);
-    return handle;
-}
-
-bool Raster::GetObject(BitmapHandle bitmap, BitmapInfo& info) const {
-    auto found = m_bitmaps.find(bitmap);
-    if (found == m_bitmaps.end()) {
-        return false;
-    }
-    info.bmWidth = found->second.surface.width;
-    info.bmHeight = found->second.surface.height;
-    return true;
-}
-
-bool Raster::DeleteObject(BitmapHandle bitmap) {
-    if (bitmap == m_stockBitmap) {
-        return false;
-    }
-    return m_bitmaps.erase(bitmap) == 1;
-}
-
-std::size_t Raster::LiveMemoryContexts() const {
-    return static_cast<std::size_t>(
-        std::count_if(m_contexts.begin(), m_contexts.end(),
-                      [](const auto& entry) { return entry.second.window == WindowHandle{}; }));
 }
 
 }  // namespace quotamin

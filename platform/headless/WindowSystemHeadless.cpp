@@ -17,7 +17,9 @@ constexpr std::uintptr_t kIconHandleBase = 0x10000;
 }  // namespace
 
 HeadlessWindowSystem::HeadlessWindowSystem(ResourceTable resources, std::string programPath)
-    : m_resources(std::move(resources)), m_programPath(std::move(programPath)) {}
+    : EmulatedWindowSystem(m_raster),
+      m_resources(std::move(resources)),
+      m_programPath(std::move(programPath)) {}
 
 HeadlessWindowSystem::~HeadlessWindowSystem() {
     m_turns.Stop();
@@ -302,15 +304,9 @@ BitmapHandle HeadlessWindowSystem::LoadBitmap(int resourceId) {
     if (resource == nullptr) {
         return BitmapHandle{};
     }
-    return m_raster.CreateBitmap(resourceId, resource->width, resource->height);
-}
-
-bool HeadlessWindowSystem::GetObject(BitmapHandle bitmap, BitmapInfo& info) {
-    return m_raster.GetObject(bitmap, info);
-}
-
-bool HeadlessWindowSystem::DeleteObject(BitmapHandle bitmap) {
-    return m_raster.DeleteObject(bitmap);
+    const BitmapHandle bitmap = AddBitmap(resource->width, resource->height);
+    m_raster.AddBitmap(bitmap, resourceId, resource->width, resource->height);
+    return bitmap;
 }
 
 int HeadlessWindowSystem::GetSystemMetrics(int index) {
@@ -324,7 +320,7 @@ DcHandle HeadlessWindowSystem::BeginPaint(WindowHandle window) {
     if (w == nullptr) {
         return DcHandle{};
     }
-    const DcHandle dc = m_raster.WindowContext(window);
+    const DcHandle dc = OpenWindowContext(window);
     if (w->erasePending) {
         w->erasePending = false;
         SendMessage(window, WM_ERASEBKGND, static_cast<WParam>(dc), 0);
@@ -333,33 +329,7 @@ DcHandle HeadlessWindowSystem::BeginPaint(WindowHandle window) {
 }
 
 void HeadlessWindowSystem::EndPaint(WindowHandle, DcHandle dc) {
-    m_raster.Release(dc);
-}
-
-DcHandle HeadlessWindowSystem::CreateCompatibleDC(DcHandle dc) {
-    return m_raster.CreateCompatibleDC(dc);
-}
-
-bool HeadlessWindowSystem::DeleteDC(DcHandle dc) {
-    return m_raster.DeleteDC(dc);
-}
-
-BitmapHandle HeadlessWindowSystem::SelectObject(DcHandle dc, BitmapHandle bitmap) {
-    return m_raster.SelectObject(dc, bitmap);
-}
-
-bool HeadlessWindowSystem::BitBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source,
-                                  int sx, int sy, std::uint32_t rop) {
-    return m_raster.BitBlt(dest, x, y, cx, cy, source, sx, sy, rop);
-}
-
-bool HeadlessWindowSystem::StretchBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source,
-                                      int sx, int sy, int scx, int scy, std::uint32_t rop) {
-    return m_raster.StretchBlt(dest, x, y, cx, cy, source, sx, sy, scx, scy, rop);
-}
-
-bool HeadlessWindowSystem::DrawIcon(DcHandle dc, int x, int y, IconHandle icon) {
-    return m_raster.DrawIcon(dc, x, y, icon);
+    CloseWindowContext(dc);
 }
 
 // --- The notification area ---

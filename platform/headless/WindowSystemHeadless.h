@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory window system with a virtual clock, for tests: it implements
-// WindowSystem over the windows (WindowModel), the drawing surfaces (Raster),
+// WindowSystem over the windows (WindowModel), the drawing objects
+// (EmulatedWindowSystem) over the drawing surfaces (Raster),
 // the timers (VirtualTimers), the default window procedures
 // (DefaultWindowProcedure) and the two threads that take turns (Lockstep).
 // A test drives it through tests/support/DriverHeadless.h, as a user would.
@@ -15,6 +16,7 @@
 #include "platform/WindowSystem.h"
 #include "platform/dialogmanager/DialogUnits.h"
 #include "platform/dialogmanager/NotifyIconSet.h"
+#include "platform/emulation/EmulatedWindowSystem.h"
 #include "platform/headless/DefaultWindowProcedure.h"
 #include "platform/headless/Lockstep.h"
 #include "platform/headless/Raster.h"
@@ -44,7 +46,7 @@ struct EndedDialog {
     std::intptr_t result = 0;
 };
 
-class HeadlessWindowSystem : public WindowSystem {
+class HeadlessWindowSystem : public EmulatedWindowSystem {
   public:
     // The dialog templates' font on a screen of 96 dots per inch.
     static constexpr DialogBaseUnits kBaseUnits = kMsSansSerif8BaseUnits;
@@ -80,10 +82,8 @@ class HeadlessWindowSystem : public WindowSystem {
     const std::vector<NotifyIconCall>& NotifyIconCalls() const { return m_notifyIconCalls; }
     const NotifyIconSet& NotifyIcons() const { return m_notifyIcons; }
 
-    // Faults: from now on the shell refuses every action (or takes them again);
-    // memory drawing contexts cannot be created (or can again).
+    // A fault: from now on the shell refuses every action (or takes them again).
     void RefuseNotifyIcon(bool refuse) { m_refuseNotifyIcon = refuse; }
-    void FailMemoryContexts(bool fail) { m_raster.FailMemoryContexts(fail); }
 
     // --- WindowSystem ---
 
@@ -115,19 +115,9 @@ class HeadlessWindowSystem : public WindowSystem {
     std::string LoadString(int resourceId) override;
     IconHandle LoadIcon(int resourceId) override;
     BitmapHandle LoadBitmap(int resourceId) override;
-    bool GetObject(BitmapHandle bitmap, BitmapInfo& info) override;
-    bool DeleteObject(BitmapHandle bitmap) override;
     int GetSystemMetrics(int index) override;
     DcHandle BeginPaint(WindowHandle window) override;
     void EndPaint(WindowHandle window, DcHandle dc) override;
-    DcHandle CreateCompatibleDC(DcHandle dc) override;
-    bool DeleteDC(DcHandle dc) override;
-    BitmapHandle SelectObject(DcHandle dc, BitmapHandle bitmap) override;
-    bool BitBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source, int sx, int sy,
-                std::uint32_t rop) override;
-    bool StretchBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source, int sx, int sy,
-                    int scx, int scy, std::uint32_t rop) override;
-    bool DrawIcon(DcHandle dc, int x, int y, IconHandle icon) override;
     bool ShellNotifyIcon(std::uint32_t message, const NotifyIconData& data) override;
 
   private:

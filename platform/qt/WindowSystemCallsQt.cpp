@@ -52,8 +52,10 @@ LResult QtWindowSystem::DefaultProcessing(WindowHandle window, std::uint32_t mes
         case WM_ERASEBKGND:
         case WM_ICONERASEBKGND: {
             const Rect client = GetClientRect(window);
-            m_drawing.Fill(static_cast<DcHandle>(wParam), client,
-                           w->widget->palette().color(QPalette::Window));
+            if (const std::optional<DrawingTarget> target =
+                    TargetOf(static_cast<DcHandle>(wParam))) {
+                m_drawing.Fill(*target, client, w->widget->palette().color(QPalette::Window));
+            }
             return 1;
         }
         case WM_PAINT:
@@ -334,15 +336,13 @@ IconHandle QtWindowSystem::LoadIcon(int resourceId) {
 }
 
 BitmapHandle QtWindowSystem::LoadBitmap(int resourceId) {
-    return m_drawing.LoadBitmap(resourceId);
-}
-
-bool QtWindowSystem::GetObject(BitmapHandle bitmap, BitmapInfo& info) {
-    return m_drawing.GetObject(bitmap, info);
-}
-
-bool QtWindowSystem::DeleteObject(BitmapHandle bitmap) {
-    return m_drawing.DeleteObject(bitmap);
+    QImage image = QtDrawing::LoadImage(resourceId);
+    if (image.isNull()) {
+        return BitmapHandle{};
+    }
+    const BitmapHandle bitmap = AddBitmap(image.width(), image.height());
+    m_drawing.AddBitmap(bitmap, std::move(image));
+    return bitmap;
 }
 
 int QtWindowSystem::GetSystemMetrics(int index) {
@@ -355,7 +355,7 @@ DcHandle QtWindowSystem::BeginPaint(WindowHandle window) {
     if (!m_paint || m_paint->window != window || !m_windows.Exists(window)) {
         return DcHandle{};
     }
-    const DcHandle dc = m_drawing.WindowContext(*m_paint->painter);
+    const DcHandle dc = OpenWindowContext(window);
     if (!std::exchange(m_paint->begun, true)) {
         SendMessage(window, WM_ERASEBKGND, static_cast<WParam>(dc), 0);
     }
@@ -363,33 +363,7 @@ DcHandle QtWindowSystem::BeginPaint(WindowHandle window) {
 }
 
 void QtWindowSystem::EndPaint(WindowHandle, DcHandle dc) {
-    m_drawing.Release(dc);
-}
-
-DcHandle QtWindowSystem::CreateCompatibleDC(DcHandle dc) {
-    return m_drawing.CreateCompatibleDC(dc);
-}
-
-bool QtWindowSystem::DeleteDC(DcHandle dc) {
-    return m_drawing.DeleteDC(dc);
-}
-
-BitmapHandle QtWindowSystem::SelectObject(DcHandle dc, BitmapHandle bitmap) {
-    return m_drawing.SelectObject(dc, bitmap);
-}
-
-bool QtWindowSystem::BitBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source, int sx,
-                            int sy, std::uint32_t rop) {
-    return m_drawing.BitBlt(dest, x, y, cx, cy, source, sx, sy, rop);
-}
-
-bool QtWindowSystem::StretchBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source,
-                                int sx, int sy, int scx, int scy, std::uint32_t rop) {
-    return m_drawing.StretchBlt(dest, x, y, cx, cy, source, sx, sy, scx, scy, rop);
-}
-
-bool QtWindowSystem::DrawIcon(DcHandle dc, int x, int y, IconHandle icon) {
-    return m_drawing.DrawIcon(dc, x, y, icon);
+    CloseWindowContext(dc);
 }
 
 // --- The notification area ---

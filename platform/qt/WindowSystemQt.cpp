@@ -76,7 +76,8 @@ std::unique_ptr<QApplication> ApplicationIfNone(int& argc, char** argv) {
 }  // namespace
 
 QtWindowSystem::QtWindowSystem(const ResourceTable& resources)
-    : m_programPath(ProgramPath()),
+    : EmulatedWindowSystem(m_drawing),
+      m_programPath(ProgramPath()),
       m_argv{m_programPath.data(), nullptr},
       m_ownApplication(ApplicationIfNone(m_argc, m_argv)),
       m_resources(resources),
@@ -130,6 +131,13 @@ QtWindowSystem::~QtWindowSystem() {
             delete widget;
         }
     }
+}
+
+bool QtWindowSystem::ClaimSession() {
+    const QString directory = SessionClaim::RuntimeDirectory();
+    // Without a directory of the user's own there is nothing to hold: this
+    // copy rations the session on its own, as on Windows.
+    return directory.isEmpty() || ClaimSession(directory, SessionClaim::ThisSession());
 }
 
 bool QtWindowSystem::ClaimSession(const QString& directory, const QString& session) {

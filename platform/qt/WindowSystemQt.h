@@ -21,6 +21,7 @@
 #include "platform/Resources.h"
 #include "platform/WindowSystem.h"
 #include "platform/dialogmanager/DialogUnits.h"
+#include "platform/emulation/EmulatedWindowSystem.h"
 #include "platform/qt/DialogWidget.h"
 #include "platform/qt/DrawingQt.h"
 #include "platform/qt/NotifyIconsQt.h"
@@ -30,7 +31,7 @@
 
 namespace quotamin {
 
-class QtWindowSystem final : public WindowSystem, private DialogWidget::Events {
+class QtWindowSystem final : public EmulatedWindowSystem, private DialogWidget::Events {
   public:
     // The dialog templates' font, MS Sans Serif 8 at 96 dots per inch, as
     // Windows measures it; the Qt font of the dialogs matches it.
@@ -42,8 +43,11 @@ class QtWindowSystem final : public WindowSystem, private DialogWidget::Events {
     QtWindowSystem(const QtWindowSystem&) = delete;
     QtWindowSystem& operator=(const QtWindowSystem&) = delete;
 
-    // Claims the desktop session for this copy (SessionClaim.h): false when
-    // a copy that runs took this start over, and this one is to end.
+    // Claims the desktop session in the user's runtime directory; true when
+    // there is none, since there is then nothing to hold.
+    bool ClaimSession() override;
+    // Claims `session` in `directory` (SessionClaim.h): false when a copy that
+    // runs took this start over, and this one is to end.
     bool ClaimSession(const QString& directory, const QString& session);
 
     const QtNotifyIcons& NotifyIcons() const { return m_notifyIcons; }
@@ -78,19 +82,9 @@ class QtWindowSystem final : public WindowSystem, private DialogWidget::Events {
     std::string LoadString(int resourceId) override;
     IconHandle LoadIcon(int resourceId) override;
     BitmapHandle LoadBitmap(int resourceId) override;
-    bool GetObject(BitmapHandle bitmap, BitmapInfo& info) override;
-    bool DeleteObject(BitmapHandle bitmap) override;
     int GetSystemMetrics(int index) override;
     DcHandle BeginPaint(WindowHandle window) override;
     void EndPaint(WindowHandle window, DcHandle dc) override;
-    DcHandle CreateCompatibleDC(DcHandle dc) override;
-    bool DeleteDC(DcHandle dc) override;
-    BitmapHandle SelectObject(DcHandle dc, BitmapHandle bitmap) override;
-    bool BitBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source, int sx, int sy,
-                std::uint32_t rop) override;
-    bool StretchBlt(DcHandle dest, int x, int y, int cx, int cy, DcHandle source, int sx, int sy,
-                    int scx, int scy, std::uint32_t rop) override;
-    bool DrawIcon(DcHandle dc, int x, int y, IconHandle icon) override;
     bool ShellNotifyIcon(std::uint32_t message, const NotifyIconData& data) override;
 
   private:
@@ -131,7 +125,9 @@ class QtWindowSystem final : public WindowSystem, private DialogWidget::Events {
     std::unique_ptr<QApplication> m_ownApplication;
     ResourceTable m_resources;
     QtWindows m_windows;
-    QtDrawing m_drawing;
+    QtDrawing m_drawing{[this](WindowHandle window) {
+        return m_paint && m_paint->window == window ? m_paint->painter : nullptr;
+    }};
     std::optional<PaintState> m_paint;
     QtTimers m_timers;
     QtNotifyIcons m_notifyIcons;

@@ -75,10 +75,8 @@ class TraceLogTest : public ::testing::Test {
 TEST_F(TraceLogTest, LinesAreStampedAndAppendedAfterWhatIsThere) {
     WriteBytes(path, "earlier run\r\n");
     TraceLog log = LogAt(Time(2010, 1, 1, 0, 0, 7));
-    log.BeginLine() << "OnTimer elapsed=" << std::int32_t{1};
-    log.EndLine();
-    log.BeginLine() << "TrayMessage, " << std::uint32_t{4000000000u};
-    log.EndLine();
+    log.Line() << "OnTimer elapsed=" << std::int32_t{1};
+    log.Line() << "TrayMessage, " << std::uint32_t{4000000000u};
     EXPECT_EQ(ReadBytes(path),
               "earlier run\r\n"
               "01/01/10 00:00:07: OnTimer elapsed=1\r\n"
@@ -87,42 +85,39 @@ TEST_F(TraceLogTest, LinesAreStampedAndAppendedAfterWhatIsThere) {
 
 TEST_F(TraceLogTest, FirstLineCreatesTheFileWithNoHeader) {
     TraceLog log = LogAt(Time(2026, 12, 11, 9, 30, 0));
-    log.BeginLine() << "==================== OnInitDialog ======================";
-    log.EndLine();
+    log.Line() << "==================== OnInitDialog ======================";
     EXPECT_EQ(ReadBytes(path),
               "12/11/26 09:30:00: ==================== OnInitDialog ======================\r\n");
 }
 
 TEST_F(TraceLogTest, ClockWithoutALocalDateGivesAnEmptyStamp) {
     TraceLog log(path, [] { return std::optional<std::tm>(); });
-    log.BeginLine() << "TrayMessage, " << 0u;
-    log.EndLine();
+    log.Line() << "TrayMessage, " << 0u;
     EXPECT_EQ(ReadBytes(path), ": TrayMessage, 0\r\n");
 }
 
-TEST_F(TraceLogTest, EndLineWithNoLineOpenDoesNothing) {
+TEST_F(TraceLogTest, LineHeldInAScopeIsWrittenWholeWhenTheScopeEnds) {
     TraceLog log = LogAt(Time(2010, 1, 1, 0, 0, 7));
-    log.EndLine();
-    log.BeginLine() << "once";
-    log.EndLine();
-    log.EndLine();
-    EXPECT_EQ(ReadBytes(path), "01/01/10 00:00:07: once\r\n");
+    {
+        LogLine line = log.Line();
+        line << "OnTimer";
+        line << " elapsed=" << 3;
+        EXPECT_FALSE(std::filesystem::exists(path)) << "written before its scope ended";
+    }
+    log.Line();
+    EXPECT_EQ(ReadBytes(path), "01/01/10 00:00:07: OnTimer elapsed=3\r\n01/01/10 00:00:07: \r\n");
 }
 
 TEST_F(TraceLogTest, LineFeedInTheTextGetsItsCarriageReturn) {
     TraceLog log = LogAt(Time(2010, 1, 1, 0, 0, 7));
-    log.BeginLine() << "two\nparts";
-    log.EndLine();
+    log.Line() << "two\nparts";
     EXPECT_EQ(ReadBytes(path), "01/01/10 00:00:07: two\r\nparts\r\n");
 }
 
 TEST_F(TraceLogTest, UnwritablePlaceIsSilent) {
     const std::string nowhere = directory.File("missing") + "/quotamin.log";
     TraceLog log(nowhere, TraceLog::LocalClock);
-    EXPECT_NO_THROW({
-        log.BeginLine() << "lost";
-        log.EndLine();
-    });
+    EXPECT_NO_THROW({ log.Line() << "lost"; });
     EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
@@ -390,8 +385,7 @@ TEST_P(TraceLogHeldTest, NoLineWaitsForAnotherHolderOfTheFile) {
         const bool finished = RunsWithin(std::chrono::seconds(20), [log, durations] {
             for (int line = 1; line <= kLines; ++line) {
                 const auto start = std::chrono::steady_clock::now();
-                log->BeginLine() << "OnTimer elapsed=" << line;
-                log->EndLine();
+                log->Line() << "OnTimer elapsed=" << line;
                 durations->push_back(std::chrono::steady_clock::now() - start);
             }
         });

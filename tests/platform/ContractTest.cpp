@@ -432,6 +432,88 @@ const ContractCase kCases[] = {
          c.ui.PressEscape();
          EXPECT_TRUE(c.Ended());
      }},
+    // Memory contexts as GDI makes them: one for no context (the screen's)
+    // but none for a handle that is no context; each starts with the stock
+    // bitmap; no null bitmap is selected; a bitmap still selected is not
+    // deleted (Windows refuses, Wine defers the deletion until it is
+    // selected out).
+    {"MemoryContextsAreMadeAndTakeBitmapsAsGdiHasIt",
+     kProbeTemplate,
+     {},
+     [](Context& c) {
+         struct Seen {
+             bool forNoContext = false, forNoSuchContext = true, stockFirst = false,
+                  nullRefused = false, keptWhileSelected = false, selectedBack = false;
+         };
+         WindowSystem* system = c.System();
+         const std::optional<Seen> seen = c.ui.OnUi(c.probe.Window(), [system] {
+             Seen s;
+             const DcHandle memory = system->CreateCompatibleDC(DcHandle{});
+             s.forNoContext = memory != DcHandle{};
+             const DcHandle none = system->CreateCompatibleDC(static_cast<DcHandle>(0x0BADDC00));
+             s.forNoSuchContext = none != DcHandle{};
+             if (none != DcHandle{}) {
+                 system->DeleteDC(none);
+             }
+             const BitmapHandle bitmap = system->LoadBitmap(PROBE_SMALL_BITMAP);
+             const BitmapHandle stock = system->SelectObject(memory, bitmap);
+             s.stockFirst = stock != BitmapHandle{} && stock != bitmap;
+             s.nullRefused = system->SelectObject(memory, BitmapHandle{}) == BitmapHandle{};
+             system->DeleteObject(bitmap);
+             BitmapInfo info;
+             s.keptWhileSelected = system->GetObject(bitmap, info) && info.bmWidth == 7;
+             s.selectedBack = system->SelectObject(memory, stock) == bitmap;
+             system->DeleteDC(memory);
+             system->DeleteObject(bitmap);
+             return s;
+         });
+         ASSERT_TRUE(seen.has_value());
+         EXPECT_TRUE(seen->forNoContext);
+         EXPECT_FALSE(seen->forNoSuchContext);
+         EXPECT_TRUE(seen->stockFirst);
+         EXPECT_TRUE(seen->nullRefused);
+         EXPECT_TRUE(seen->keptWhileSelected);
+         EXPECT_TRUE(seen->selectedBack);
+         c.ui.PressEscape();
+         EXPECT_TRUE(c.Ended());
+     }},
+    // Only a memory context takes a bitmap: the probe tries it on the context
+    // that erasing brings.
+    {"AWindowsContextTakesNoBitmap",
+     kProbeTemplate,
+     {},
+     [](Context& c) {
+         const int erased = c.log.Count("p erased");
+         c.ui.Repaint();
+         ASSERT_TRUE(c.Logged("p erased", erased + 1));
+         EXPECT_EQ(c.log.Count("p window context took a bitmap"), 0);
+         c.ui.PressEscape();
+         EXPECT_TRUE(c.Ended());
+     }},
+    {"TheDefaultProcedureMinimisesAndRestoresOnSystemCommands",
+     kProbeTemplate,
+     {},
+     [](Context& c) {
+         WindowSystem* system = c.System();
+         const WindowHandle window = c.probe.Window();
+         const auto iconicAfter = [&](std::uint32_t command) {
+             c.ui.OnUi(window, [system, window, command] {
+                 return system->SendMessage(window, WM_SYSCOMMAND, command, 0);
+             });
+             return c.ui.WaitFor("the probe iconic as the command leaves it", [&] {
+                 return c.ui
+                     .OnUi(window,
+                           [system, window, command] {
+                               return system->IsIconic(window) == (command == SC_MINIMIZE);
+                           })
+                     .value_or(false);
+             });
+         };
+         EXPECT_TRUE(iconicAfter(SC_MINIMIZE));
+         EXPECT_TRUE(iconicAfter(SC_RESTORE));
+         c.ui.PressEscape();
+         EXPECT_TRUE(c.Ended());
+     }},
     {"TheShellTakesOnlyIconActionsThatFitTheIconsItHas",
      kProbeTemplate,
      {},

@@ -176,6 +176,9 @@ class ProbeDialog : public Dialog {
         Dialog::OnSysCommand(id, lParam);
     }
     bool OnEraseBkgnd(DrawingContext& dc) override {
+        if (dc.SelectObject(m_bitmap) != BitmapHandle{}) {
+            m_log.Add(m_name + " window context took a bitmap");
+        }
         Default();
         if (m_bitmap) {
             MemoryDrawingContext memory(dc);

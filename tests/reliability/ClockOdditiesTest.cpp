@@ -119,8 +119,7 @@ TEST(ClockOdditiesTest, StampsOfOddYearsAndALeapSecondKeepTheirForm) {
         testing::TempDirectory directory;
         const std::string path = directory.File("quotamin.log");
         TraceLog log(path, [&c] { return std::optional<std::tm>(c.time); });
-        log.BeginLine() << "tick";
-        log.EndLine();
+        log.Line() << "tick";
         EXPECT_EQ(ReadBytes(path), c.line);
     }
 }

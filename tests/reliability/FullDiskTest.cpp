@@ -105,17 +105,13 @@ TEST(FullDiskTest, LogStaysSilentAndKeepsItsEarlierLines) {
         testing::TempDirectory directory;
         const std::string path = directory.File("quotamin.log");
         TraceLog log(path, [] { return std::optional<std::tm>(); });
-        log.BeginLine() << "first";
-        log.EndLine();
-        log.BeginLine() << "second";
-        log.EndLine();
+        log.Line() << "first";
+        log.Line() << "second";
         const std::string before = ReadBytes(path);
         const auto limit = static_cast<rlim_t>(static_cast<int>(before.size()) + c.room);
         const auto result = WithFileSizeLimit(limit, [&] {
-            log.BeginLine() << "OnTimer elapsed=" << 12;
-            log.EndLine();
-            log.BeginLine() << "TrayMessage, " << 1u;
-            log.EndLine();
+            log.Line() << "OnTimer elapsed=" << 12;
+            log.Line() << "TrayMessage, " << 1u;
             return std::string("went on");
         });
         ASSERT_TRUE(result.ExitedNormally()) << c.name << ", status " << result.status;

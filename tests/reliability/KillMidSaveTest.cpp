@@ -95,8 +95,7 @@ std::string PasswordFor(std::int32_t sequence) {
         store.Save();
         progress[Progress::PasswordDone] = sequence;
 
-        log.BeginLine() << "saved " << sequence << ' ' << std::string(40, '-');
-        log.EndLine();
+        log.Line() << "saved " << sequence << ' ' << std::string(40, '-');
     }
 }
 

@@ -541,8 +541,7 @@ TEST(PowerCutLogTest, EveryCutLeavesWholeLinesAndAtMostTheLastOneCut) {
     };
     const auto writeLine = [&](const auto& text) {
         const std::string logged = testing::ReadBytes(path);
-        text(log.BeginLine());
-        log.EndLine();
+        text(log.Line().Text());
         // One append, of one whole line, after what was there.
         const std::string now = testing::ReadBytes(path);
         ASSERT_EQ(now.substr(0, logged.size()), logged);

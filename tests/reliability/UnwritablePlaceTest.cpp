@@ -92,8 +92,7 @@ std::string WriteEverything(const std::string& directory, const std::string& log
     report += " | " + store.GetPassword() + '\n';
 
     TraceLog log(logPath, TraceLog::LocalClock);
-    log.BeginLine() << "OnTimer elapsed=" << 1;
-    log.EndLine();
+    log.Line() << "OnTimer elapsed=" << 1;
     report += "log went on";
     return report;
 }

@@ -133,9 +133,9 @@ LResult HeadlessDriver::EraseBackground(WindowHandle window) {
     Require(window);
     LResult result = 0;
     m_ui.Turns().RunOnUi([&] {
-        const DcHandle dc = m_ui.Drawing().WindowContext(window);
+        const DcHandle dc = m_ui.OpenWindowContext(window);
         result = m_ui.SendMessage(window, WM_ERASEBKGND, static_cast<WParam>(dc), 0);
-        m_ui.Drawing().Release(dc);
+        m_ui.CloseWindowContext(dc);
     });
     return result;
 }

@@ -118,8 +118,8 @@ class HeadlessDriver {
         return m_ui.Drawing().PixelAt(window, x, y);
     }
     const std::vector<NotifyIconCall>& NotifyIconCalls() const { return m_ui.NotifyIconCalls(); }
-    std::size_t LiveBitmaps() const { return m_ui.Drawing().LiveBitmaps(); }
-    std::size_t LiveMemoryContexts() const { return m_ui.Drawing().LiveMemoryContexts(); }
+    std::size_t LiveBitmaps() const { return m_ui.LiveBitmaps(); }
+    std::size_t LiveMemoryContexts() const { return m_ui.LiveMemoryContexts(); }
 
   private:
     const WindowModel::Window& Require(WindowHandle window) const;
