@@ -23,8 +23,11 @@ int main() {
     quotamin::QuotaminApp app(system, *windowSystem, *terminator, quotamin::TraceLog(),
                               quotamin::SessionUserName);
 #else
-    // On Linux the system service keeps them; the program is their face.
-    quotamin::QuotaminApp app(system, *windowSystem, *terminator, quotamin::TraceLog(),
+    // On Linux the system service keeps them, and writes the log; the
+    // program is their face and writes no log of its own (a log path that
+    // names no file drops every line).
+    quotamin::QuotaminApp app(system, *windowSystem, *terminator,
+                              quotamin::TraceLog(std::string(), &quotamin::TraceLog::LocalClock),
                               quotamin::MakeServiceBooks(quotamin::SessionUserName()));
 #endif
     app.InitInstance();
