@@ -383,10 +383,10 @@ class Story:
         self.log.expect(copy, START_LINE, 'TrayMessage, 0')
         return copy
 
-    def log_in_session(self, user, screen, tz=None):
+    def log_in_session(self, user, tz=None):
         """A log-in of the user: a desktop session known to logind, whose first
         session starts the user's books in the service."""
-        session = sessions.Session(user, self.system_bus, self.service, screen, tz)
+        session = sessions.Session(user, self.system_bus, self.service, tz)
         old = self.sessions.get(user)
         if old is not None:
             self.ended.append(old)
@@ -452,9 +452,9 @@ class Story:
         expect(not any(os.path.exists(self.settings_path(u)) for u in USERS),
                'no settings of the test\'s users: %r' % os.listdir(DIRECTORY))
 
-    def session_starts(self, user, screen):
+    def session_starts(self, user):
         expect(read_bytes(self.settings_path(user)) is None, 'no settings file of %s' % user)
-        session = self.log_in_session(user, screen)
+        session = self.log_in_session(user)
         self.expect_settings(user, 0, 120, 120, 1)
         self.hands[user] = Hand(session)
 
@@ -660,7 +660,7 @@ class Story:
         the desktop program to log off, and logind ends what is left."""
         other = [u for u in USERS if u != user][0]
         self.log_out(user)
-        session = self.log_in_session(user, 41)
+        session = self.log_in_session(user)
         self.hands[user] = Hand(session)
         logind_before = len(self.system_bus.calls())
         self.start_and_see_it_hide(user, status_of(self.remaining[user]))
@@ -870,7 +870,7 @@ class Story:
                            check=True)
         tz = sessions.zone_a_day_apart(self.service.now()) if way == 'tz' else None
         self.log_out(user)
-        session = self.log_in_session(user, 41, tz)
+        session = self.log_in_session(user, tz)
         logind_before = len(self.system_bus.calls())
         self.remaining[user] = 3
         try:
@@ -921,7 +921,7 @@ def steps(story):
         ('two users; a private system bus with logind; the service on it',
          story.users_and_buses),
         ("%s's desktop session: the service makes a new user's settings" % a,
-         lambda: story.session_starts(a, 41)),
+         lambda: story.session_starts(a)),
         ("a new user's start: status shown, hidden soon", lambda: story.new_user_starts(a)),
         ("a click on the icon shows the window in front", lambda: story.icon_shows_the_window(a)),
         ('Escape and Close hide the window and clear the password',
@@ -941,7 +941,7 @@ def steps(story):
         ("the icon's menu opens the about box", lambda: story.about_box(a)),
         ('Shutdown Quotamin: the reminder, the icon removed, the program gone',
          lambda: story.shutdown_quotamin(a)),
-        ("%s's desktop session" % b, lambda: story.session_starts(b, 42)),
+        ("%s's desktop session" % b, lambda: story.session_starts(b)),
         ('the second user: the same password, rationed with power-off',
          lambda: story.second_user_is_rationed_with_power_off(b)),
         ("the first user's next log-in: the time runs out, the desktop logs off, logind ends "

@@ -261,12 +261,14 @@ class Session:
 
     logins = 0
 
-    def __init__(self, user, system_bus, service, screen, tz=None):
+    def __init__(self, user, system_bus, service, tz=None):
         Session.logins += 1
         self.user = user
         self.system_bus = system_bus
         self.service = service
-        self.screen = screen
+        # A screen of its own for every log-in: a number an ended session's
+        # X server had is not used again.
+        self.screen = 40 + Session.logins
         self.tz = tz
         self.account = pwd.getpwnam(user)
         self.uid = self.account.pw_uid
@@ -351,7 +353,8 @@ class Session:
                 break
             except Failure:
                 if attempt == 3:
-                    raise
+                    raise Failure('the window manager did not come up; it was waiting in %s'
+                                  % self._waiting(manager))
                 manager.kill()
                 manager.wait()
         self._start('session-bus', ['dbus-daemon', '--session', '--nofork',
@@ -366,6 +369,18 @@ class Session:
         wait_for(self.user + "'s session bus names",
                  lambda: self._owned('org.a11y.Bus') and self._owned('org.gnome.SessionManager'))
         wait_for("tint2's notification area", self._tray_is_there, timeout=60)
+
+    @staticmethod
+    def _waiting(process):
+        """Where a process waits: its kernel wait channel and system call."""
+        found = []
+        for name in ('wchan', 'syscall'):
+            try:
+                with open('/proc/%d/%s' % (process.pid, name)) as entry:
+                    found.append(entry.read().strip())
+            except OSError:
+                pass
+        return ' / '.join(found) or 'nothing (it ended: %s)' % process.poll()
 
     def _owned(self, name):
         return subprocess.run(
