@@ -342,17 +342,21 @@ class Session:
         self.system_bus.log_in(self.id, self.uid, self.user, self.group)
         # The window manager first, before any other program of the session
         # opens the screen; the panel docks to its screen edge: it starts once
-        # that is up. (Openbox now and then never comes up on a busy machine,
-        # silent before it has even read its menu: it gets three more tries.)
-        for attempt in range(4):
+        # that is up. (Openbox now and then takes long to come up on a busy
+        # machine, busy itself: it is given time, and one more try.)
+        for attempt in range(2):
+            started = time.monotonic()
             manager = self._start('window-manager', ['openbox', '--sm-disable'])
             try:
                 wait_for('the window manager', lambda: 'window id' in subprocess.run(
                     ['xprop', '-display', self.display, '-root', '_NET_SUPPORTING_WM_CHECK'],
-                    capture_output=True, text=True).stdout, timeout=12)
+                    capture_output=True, text=True).stdout, timeout=60)
+                if time.monotonic() - started > 5:
+                    print('    (the window manager of %s came up after %.1f s)'
+                          % (self.id, time.monotonic() - started), flush=True)
                 break
             except Failure:
-                if attempt == 3:
+                if attempt == 1:
                     raise Failure('the window manager did not come up; it was waiting in %s'
                                   % self._waiting(manager))
                 manager.kill()
@@ -374,7 +378,7 @@ class Session:
     def _waiting(process):
         """Where a process waits: its kernel wait channel and system call."""
         found = []
-        for name in ('wchan', 'syscall'):
+        for name in ('wchan', 'syscall', 'stat'):
             try:
                 with open('/proc/%d/%s' % (process.pid, name)) as entry:
                     found.append(entry.read().strip())
