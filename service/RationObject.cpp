@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "core/FileError.h"
+#include "core/SessionBooks.h"
 #include "platform/qt/AnsiText.h"
 #include "service/BusError.h"
 #include "service/CallerDirectory.h"
@@ -240,6 +241,9 @@ void RationObject::Dispatch(const QDBusMessage& message, std::optional<uid_t> ui
         Fail(message,
              IsWriteFailure(error) ? rationbus::kErrorSaveFailed : rationbus::kErrorReadFailed,
              FromAnsi(error.what()));
+    } catch (const BooksError& error) {
+        // The books' own refusal: a record or password that could not be saved.
+        Fail(message, rationbus::kErrorSaveFailed, FromAnsi(error.what()));
     } catch (const std::exception& error) {
         Fail(message, kFailed, FromAnsi(error.what()));
     } catch (...) {

@@ -597,6 +597,13 @@ def administration(case):
     check(case.read(cat) == record(1, 40, 35, 1, today()), 'saved for the next session')
     check(second.call('GetSettings', 's', cat.pw_name) == [cat.pw_name, 40, 35, 1, 1],
           'read back')
+    # A record that cannot be saved: the file's text comes back, nothing changes.
+    os.remove(case.path(cat))
+    os.mkdir(case.path(cat))
+    check(second.refused('SetSettings', 'siibb', cat.pw_name, 50, 45, True, True) ==
+          (ERROR + 'SaveFailed', case.path(cat) + " - Can't open file for writing"),
+          'a save that fails says why')
+    os.rmdir(case.path(cat))
     for call, error in [
             (('SetSettings', 'siibb', 'nosuchuser-xyz', 40, 35, True, True), 'NoSuchUser'),
             (('SetSettings', 'siibb', 'root', 40, 35, True, True), 'NotRationed'),
