@@ -342,25 +342,31 @@ class Session:
         self.system_bus.log_in(self.id, self.uid, self.user, self.group)
         # The window manager first, before any other program of the session
         # opens the screen; the panel docks to its screen edge: it starts once
-        # that is up. (Openbox now and then takes long to come up on a busy
-        # machine, busy itself: it is given time, and one more try.)
-        for attempt in range(2):
-            started = time.monotonic()
-            manager = self._start('window-manager', ['openbox', '--sm-disable'])
-            try:
-                wait_for('the window manager', lambda: 'window id' in subprocess.run(
-                    ['xprop', '-display', self.display, '-root', '_NET_SUPPORTING_WM_CHECK'],
-                    capture_output=True, text=True).stdout, timeout=60)
-                if time.monotonic() - started > 5:
-                    print('    (the window manager of %s came up after %.1f s)'
-                          % (self.id, time.monotonic() - started), flush=True)
+        # that is up. (Openbox now and then ends at once, silent, on a busy
+        # machine: it is started again. It runs under strace, which records
+        # the signals it gets and how it ends, so that the test can say what
+        # ended it.)
+        for attempt in range(6):
+            trace = '%s/window-manager.%d.strace' % (self.work, attempt)
+            manager = self._start('window-manager', [
+                'strace', '-f', '-qq', '-e', 'trace=exit_group', '-o', trace,
+                'openbox', '--sm-disable'])
+            state = wait_for('the window manager', lambda: 'ended' if manager.poll() is not None
+                             else 'window id' in subprocess.run(
+                                 ['xprop', '-display', self.display, '-root',
+                                  '_NET_SUPPORTING_WM_CHECK'],
+                                 capture_output=True, text=True).stdout, timeout=60)
+            if state is True:
+                if attempt:
+                    print('    (the window manager of %s came up at its try %d; the try '
+                          'before ended so: %s)' % (self.id, attempt + 1, self._traced(
+                              '%s/window-manager.%d.strace' % (self.work, attempt - 1))),
+                          flush=True)
                 break
-            except Failure:
-                if attempt == 1:
-                    raise Failure('the window manager did not come up; it was waiting in %s'
-                                  % self._waiting(manager))
-                manager.kill()
-                manager.wait()
+            if attempt == 5:
+                raise Failure('the window manager ended at once at every try, the last time '
+                              'with %s; its trace: %s' % (manager.returncode,
+                                                          self._traced(trace)))
         self._start('session-bus', ['dbus-daemon', '--session', '--nofork',
                                     '--address=' + self.bus_address])
         wait_for('the session bus', lambda: os.path.exists(self.runtime + '/bus'))
@@ -375,16 +381,12 @@ class Session:
         wait_for("tint2's notification area", self._tray_is_there, timeout=60)
 
     @staticmethod
-    def _waiting(process):
-        """Where a process waits: its kernel wait channel and system call."""
-        found = []
-        for name in ('wchan', 'syscall', 'stat'):
-            try:
-                with open('/proc/%d/%s' % (process.pid, name)) as entry:
-                    found.append(entry.read().strip())
-            except OSError:
-                pass
-        return ' / '.join(found) or 'nothing (it ended: %s)' % process.poll()
+    def _traced(trace):
+        try:
+            with open(trace) as text:
+                return text.read()[-500:]
+        except OSError:
+            return '(no trace)'
 
     def _owned(self, name):
         return subprocess.run(
