@@ -479,8 +479,7 @@ void QtWindowSystem::SyncChecks(const QtWindow& dialog) {
 }
 
 void QtWindowSystem::SendCommand(WindowHandle dialog, int id, WindowHandle control) {
-    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(id), BN_CLICKED),
-                static_cast<LParam>(control));
+    m_defaults.SendCommand(dialog, id, control);
 }
 
 void QtWindowSystem::UpdateSystemMenu(WindowHandle dialog) {
