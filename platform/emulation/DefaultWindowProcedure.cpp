@@ -21,10 +21,9 @@ LResult DefaultWindowProcedure::Process(WindowHandle window, std::uint32_t messa
             break;
     }
     switch (message) {
-        // Windows fills a minimised window's icon background as it fills its
-        // client area.
+        // Not WM_ICONERASEBKGND: Windows fills a minimised window's icon with
+        // its class's background brush, and the dialog class has none.
         case WM_ERASEBKGND:
-        case WM_ICONERASEBKGND:
             m_hooks.FillBackground(window, m_sender.TargetOf(static_cast<DcHandle>(wParam)));
             return 1;
         case WM_PAINT:
@@ -46,8 +45,11 @@ LResult DefaultWindowProcedure::Process(WindowHandle window, std::uint32_t messa
             }
             return 0;
         case WM_CLOSE:
-            if (kind == DefaultProcedureHooks::Kind::Dialog) {
-                // The dialog manager posts Cancel; it arrives once the loop is idle.
+            // The dialog manager posts Cancel; it arrives once the loop is
+            // idle. A message box is a dialog too: with only an OK button it
+            // ends with IDCANCEL all the same, as Wine's does.
+            if (kind == DefaultProcedureHooks::Kind::Dialog ||
+                kind == DefaultProcedureHooks::Kind::MessageBox) {
                 m_hooks.Post([this, window] {
                     if (const std::vector<DialogControl>* controls = m_hooks.ControlsOf(window)) {
                         const KeyCommand command = CancelCommand(*controls);
@@ -56,9 +58,6 @@ LResult DefaultWindowProcedure::Process(WindowHandle window, std::uint32_t messa
                                                     : WindowHandle{});
                     }
                 });
-            } else if (kind == DefaultProcedureHooks::Kind::MessageBox) {
-                // A box with only an OK button takes its close box for OK.
-                m_sender.EndDialog(window, IDOK);
             }
             return 0;
         case WM_COMMAND:

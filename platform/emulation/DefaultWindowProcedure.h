@@ -1,11 +1,10 @@
 #pragma once
 // What the backends that emulate Win32 do with a message that a window leaves
 // to the system: the default window procedure, the dialog manager's part of
-// it (WM_CLOSE becomes Cancel, a message box ends on its command or its close
-// box) and the controls' own procedures (text, checks, clicks, typed
-// characters). Written once by Win32's rules; where the backends truly
-// differ (how a window is kept, drawn on, clicked) they answer through their
-// hooks.
+// it (WM_CLOSE becomes Cancel, a message box ends on its command) and the
+// controls' own procedures (text, checks, clicks, typed characters). Written
+// once by Win32's rules; where the backends truly differ (how a window is
+// kept, drawn on, clicked) they answer through their hooks.
 
 #include "platform/WindowsHeaderOrder.h"
 
@@ -26,7 +25,8 @@ class DefaultProcedureHooks {
 
     // None for a handle the backend does not know (or whose widget is gone).
     virtual Kind KindOf(WindowHandle window) = 0;
-    // A dialog's controls in template order; null for any other window.
+    // A dialog's controls in template order (a message box has none); null
+    // for any other window.
     virtual const std::vector<DialogControl>* ControlsOf(WindowHandle dialog) = 0;
     // A control's state as the dialog manager's rules see it.
     virtual DialogControl* ControlState(WindowHandle control) = 0;
@@ -34,7 +34,8 @@ class DefaultProcedureHooks {
     virtual void Post(std::function<void()> action) = 0;
     // Fills the window's client area on `target` (none: the handle was no
     // context) with the dialog background.
-    virtual void FillBackground(WindowHandle window, const std::optional<DrawingTarget>& target) = 0;
+    virtual void FillBackground(WindowHandle window,
+                                const std::optional<DrawingTarget>& target) = 0;
     // Sets the window's big or small icon; gives the one it had.
     virtual IconHandle SwapIcon(WindowHandle window, bool big, IconHandle icon) = 0;
     // The button's check has been set: a backend that draws it shows it.

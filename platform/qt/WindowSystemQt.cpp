@@ -353,16 +353,21 @@ int QtWindowSystem::MessageBox(WindowHandle owner, const std::string& text,
     box->adjustSize();
     Place(*box, owner);
     m_windows.PushModal(handle);
+    int result = IDOK;
     {
         ModalScope scope(m_windows, handle, owner);
         box->show();
         m_windows.SetForeground(handle);
         RunLoop(handle);
+        // The code it was ended with, as EndDialog gives a message box one.
+        if (const QtWindow* ended = m_windows.Find(handle); ended != nullptr && ended->ended) {
+            result = static_cast<int>(ended->result);
+        }
         box->hide();
         m_windows.ForgetForeground(handle);
     }
     DestroyWindow(handle);
-    return IDOK;
+    return result;
 }
 
 void QtWindowSystem::DestroyWindow(WindowHandle window) {
