@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "platform/Styles.h"
+#include "platform/dialogmanager/ButtonClick.h"
+#include "platform/dialogmanager/DialogKeys.h"
 #include "platform/dialogmanager/TabOrder.h"
 
 namespace quotamin {
@@ -13,6 +15,8 @@ namespace {
 // Icons are handed out as this base plus their resource id, so that a test can
 // tell which icon a record carries.
 constexpr std::uintptr_t kIconHandleBase = 0x10000;
+
+constexpr char kBackspace = 0x08;
 
 }  // namespace
 
@@ -35,7 +39,35 @@ void HeadlessWindowSystem::RequireUiThread() const {
 // --- Input ---
 
 void HeadlessWindowSystem::PressKey(WParam key, bool shift) {
-    m_defaults.PressKey(key, shift);
+    const WindowHandle top = m_windows.Innermost();
+    const WindowModel::Window* window = m_windows.Find(top);
+    if (window == nullptr) {
+        return;
+    }
+    if (window->kind == WindowModel::Kind::MessageBox) {
+        // A box with one OK button answers Escape with it too.
+        if (key == VK_RETURN || key == VK_ESCAPE) {
+            SendMessage(top, WM_COMMAND, IDOK, 0);
+        }
+        return;
+    }
+    const std::vector<DialogControl>& controls = window->controls;
+    const std::optional<std::size_t> focused = m_windows.FocusedControlOf(top);
+    auto windowOf = [&](std::optional<std::size_t> index) {
+        return index ? controls[*index].window : WindowHandle{};
+    };
+    if (key == VK_RETURN) {
+        if (const std::optional<KeyCommand> command = EnterCommand(controls, focused)) {
+            m_defaults.SendCommand(top, command->id, windowOf(command->control));
+        }
+    } else if (key == VK_ESCAPE) {
+        const KeyCommand command = CancelCommand(controls);
+        m_defaults.SendCommand(top, command.id, windowOf(command.control));
+    } else if (key == VK_TAB) {
+        if (const std::optional<std::size_t> next = NextTabStop(controls, focused, shift)) {
+            m_windows.FocusControl(top, *next);
+        }
+    }
 }
 
 void HeadlessWindowSystem::Invalidate(WindowHandle window) {
@@ -105,8 +137,9 @@ std::intptr_t HeadlessWindowSystem::RunModalDialog(DialogHost& host, int templat
 }
 
 bool HeadlessWindowSystem::EndDialog(WindowHandle dialog, std::intptr_t result) {
+    // A message box is a dialog too, and ends the same way.
     WindowModel::Window* window = m_windows.Find(dialog);
-    if (window == nullptr || window->kind != WindowModel::Kind::Dialog) {
+    if (window == nullptr || window->kind == WindowModel::Kind::Plain) {
         return false;
     }
     window->ended = true;
@@ -162,6 +195,81 @@ LResult HeadlessWindowSystem::SendMessage(WindowHandle window, std::uint32_t mes
 LResult HeadlessWindowSystem::DefaultProcessing(WindowHandle window, std::uint32_t message,
                                                 WParam wParam, LParam lParam) {
     return m_defaults.Process(window, message, wParam, lParam);
+}
+
+// --- The default window procedure's hooks ---
+
+DefaultProcedureHooks::Kind HeadlessWindowSystem::KindOf(WindowHandle window) {
+    if (m_windows.Control(window) != nullptr) {
+        return Kind::Control;
+    }
+    const WindowModel::Window* w = m_windows.Find(window);
+    if (w == nullptr) {
+        return Kind::None;
+    }
+    switch (w->kind) {
+        case WindowModel::Kind::Dialog:
+            return Kind::Dialog;
+        case WindowModel::Kind::MessageBox:
+            return Kind::MessageBox;
+        case WindowModel::Kind::Plain:
+            break;
+    }
+    return Kind::Plain;
+}
+
+const std::vector<DialogControl>* HeadlessWindowSystem::ControlsOf(WindowHandle dialog) {
+    const WindowModel::Window* w = m_windows.Find(dialog);
+    return w == nullptr ? nullptr : &w->controls;
+}
+
+DialogControl* HeadlessWindowSystem::ControlState(WindowHandle control) {
+    return m_windows.Control(control);
+}
+
+void HeadlessWindowSystem::Post(std::function<void()> action) {
+    m_turns.Post(std::move(action));
+}
+
+void HeadlessWindowSystem::FillBackground(WindowHandle window,
+                                          const std::optional<DrawingTarget>& target) {
+    m_raster.FillBackground(window, target);
+}
+
+IconHandle HeadlessWindowSystem::SwapIcon(WindowHandle window, bool big, IconHandle icon) {
+    WindowModel::Window* w = m_windows.Find(window);
+    if (w == nullptr) {
+        return IconHandle{};
+    }
+    return std::exchange(big ? w->bigIcon : w->smallIcon, icon);
+}
+
+void HeadlessWindowSystem::PressButton(WindowHandle button) {
+    // The button takes the focus when the mouse goes down on it, and changes
+    // its state when the mouse comes up.
+    const std::optional<WindowModel::ControlRef> ref = m_windows.FindControl(button);
+    if (!ref) {
+        return;
+    }
+    m_windows.FocusControl(ref->dialog, ref->index);
+    std::vector<DialogControl>& controls = m_windows.Find(ref->dialog)->controls;
+    if (ClickButton(controls, ref->index)) {
+        m_defaults.SendCommand(ref->dialog, controls[ref->index].id, button);
+    }
+}
+
+void HeadlessWindowSystem::TypeCharacter(WindowHandle edit, char character) {
+    DialogControl* control = m_windows.Control(edit);
+    if (control == nullptr) {
+        return;
+    }
+    if (character == kBackspace) {
+        if (!control->text.empty()) {
+            control->text.pop_back();
+        }
+    } else {
+        control->text += character;
+    }
 }
 
 // --- Windows and controls ---

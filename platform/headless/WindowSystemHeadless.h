@@ -2,8 +2,8 @@
 // An in-memory window system with a virtual clock, for tests: it implements
 // WindowSystem over the windows (WindowModel), the drawing objects
 // (EmulatedWindowSystem) over the drawing surfaces (Raster),
-// the timers (VirtualTimers), the default window procedures
-// (DefaultWindowProcedure) and the two threads that take turns (Lockstep).
+// the timers (VirtualTimers), the default window procedure (the emulation's,
+// through this system's hooks) and the two threads that take turns (Lockstep).
 // A test drives it through tests/support/DriverHeadless.h, as a user would.
 
 #include "platform/WindowsHeaderOrder.h"
@@ -16,8 +16,8 @@
 #include "platform/WindowSystem.h"
 #include "platform/dialogmanager/DialogUnits.h"
 #include "platform/dialogmanager/NotifyIconSet.h"
+#include "platform/emulation/DefaultWindowProcedure.h"
 #include "platform/emulation/EmulatedWindowSystem.h"
-#include "platform/headless/DefaultWindowProcedure.h"
 #include "platform/headless/Lockstep.h"
 #include "platform/headless/Raster.h"
 #include "platform/headless/VirtualTimers.h"
@@ -46,7 +46,7 @@ struct EndedDialog {
     std::intptr_t result = 0;
 };
 
-class HeadlessWindowSystem : public EmulatedWindowSystem {
+class HeadlessWindowSystem : public EmulatedWindowSystem, private DefaultProcedureHooks {
   public:
     // The dialog templates' font on a screen of 96 dots per inch.
     static constexpr DialogBaseUnits kBaseUnits = kMsSansSerif8BaseUnits;
@@ -121,6 +121,17 @@ class HeadlessWindowSystem : public EmulatedWindowSystem {
     bool ShellNotifyIcon(std::uint32_t message, const NotifyIconData& data) override;
 
   private:
+    // DefaultProcedureHooks.
+    Kind KindOf(WindowHandle window) override;
+    const std::vector<DialogControl>* ControlsOf(WindowHandle dialog) override;
+    DialogControl* ControlState(WindowHandle control) override;
+    void Post(std::function<void()> action) override;
+    void FillBackground(WindowHandle window, const std::optional<DrawingTarget>& target) override;
+    IconHandle SwapIcon(WindowHandle window, bool big, IconHandle icon) override;
+    void CheckChanged(WindowHandle, int) override {}  // nothing is drawn
+    void PressButton(WindowHandle button) override;
+    void TypeCharacter(WindowHandle edit, char character) override;
+
     void RequireUiThread() const;
     // Runs the innermost modal loop until `window` has ended or is gone.
     void RunLoop(WindowHandle window);
@@ -136,7 +147,7 @@ class HeadlessWindowSystem : public EmulatedWindowSystem {
     std::vector<EndedDialog> m_dialogHistory;
     std::vector<NotifyIconCall> m_notifyIconCalls;
     bool m_refuseNotifyIcon = false;
-    DefaultWindowProcedure m_defaults{*this, m_windows, m_raster, m_turns};
+    DefaultWindowProcedure m_defaults{*this, *this};
     // Last: stopped first, while everything the code under test uses still exists.
     Lockstep m_turns;
 };

@@ -2,11 +2,9 @@
 
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
-#include <cstring>
 
 #include "platform/Styles.h"
 #include "platform/dialogmanager/ControlLabel.h"
-#include "platform/dialogmanager/DialogKeys.h"
 #include "platform/qt/AnsiText.h"
 #include "platform/qt/ControlsQt.h"
 
@@ -15,16 +13,6 @@ namespace quotamin {
 namespace {
 
 constexpr int kIconPixels = 32;
-
-LResult CopyText(const std::string& text, WParam size, LParam buffer) {
-    if (size == 0) {
-        return 0;
-    }
-    const std::size_t length = std::min<std::size_t>(text.size(), size - 1);
-    std::memcpy(reinterpret_cast<char*>(buffer), text.data(), length);
-    reinterpret_cast<char*>(buffer)[length] = '\0';
-    return static_cast<LResult>(length);
-}
 
 }  // namespace
 
@@ -41,113 +29,72 @@ LResult QtWindowSystem::SendMessage(WindowHandle window, std::uint32_t message, 
 
 LResult QtWindowSystem::DefaultProcessing(WindowHandle window, std::uint32_t message, WParam wParam,
                                           LParam lParam) {
-    QtWindow* w = m_windows.Find(window);
+    return m_defaults.Process(window, message, wParam, lParam);
+}
+
+// --- The default window procedure's hooks ---
+
+DefaultProcedureHooks::Kind QtWindowSystem::KindOf(WindowHandle window) {
+    const QtWindow* w = m_windows.Find(window);
     if (w == nullptr || !w->widget) {
-        return 0;
+        return Kind::None;
     }
-    if (w->kind == QtWindow::Kind::Control) {
-        return ProcessControl(window, message, wParam, lParam);
+    switch (w->kind) {
+        case QtWindow::Kind::Dialog:
+            return Kind::Dialog;
+        case QtWindow::Kind::MessageBox:
+            return Kind::MessageBox;
+        case QtWindow::Kind::Control:
+            break;
     }
-    switch (message) {
-        case WM_ERASEBKGND:
-        case WM_ICONERASEBKGND: {
-            const Rect client = GetClientRect(window);
-            if (const std::optional<DrawingTarget> target =
-                    TargetOf(static_cast<DcHandle>(wParam))) {
-                m_drawing.Fill(*target, client, w->widget->palette().color(QPalette::Window));
-            }
-            return 1;
-        }
-        case WM_PAINT:
-            EndPaint(window, BeginPaint(window));
-            return 0;
-        case WM_SYSCOMMAND:
-            switch (wParam & 0xFFF0) {
-                case SC_CLOSE:
-                    SendMessage(window, WM_CLOSE, 0, 0);
-                    break;
-                case SC_MINIMIZE:
-                    ShowWindow(window, SW_MINIMIZE);
-                    break;
-                case SC_RESTORE:
-                    ShowWindow(window, SW_SHOWNORMAL);
-                    break;
-                default:
-                    break;  // the window manager moves, sizes and maximises
-            }
-            return 0;
-        case WM_CLOSE:
-            if (w->kind == QtWindow::Kind::Dialog) {
-                // The dialog manager posts Cancel; it arrives once the loop is idle.
-                QMetaObject::invokeMethod(
-                    &m_context,
-                    [this, window] {
-                        if (const QtWindow* open = m_windows.Find(window)) {
-                            const KeyCommand command = CancelCommand(open->controls);
-                            SendCommand(window, command.id,
-                                        command.control ? open->controls[*command.control].window
-                                                        : WindowHandle{});
-                        }
-                    },
-                    Qt::QueuedConnection);
-            } else {
-                EndDialog(window, IDOK);
-            }
-            return 0;
-        case WM_COMMAND:
-            if (w->kind == QtWindow::Kind::MessageBox) {
-                EndDialog(window, LOWORD(wParam));
-            }
-            return 0;
-        case WM_SETICON: {
-            IconHandle& slot = wParam == ICON_BIG ? w->bigIcon : w->smallIcon;
-            const IconHandle before = std::exchange(slot, static_cast<IconHandle>(lParam));
-            const IconHandle shown = w->bigIcon != IconHandle{} ? w->bigIcon : w->smallIcon;
-            w->widget->setWindowIcon(shown != IconHandle{} ? m_drawing.Icon(shown)
-                                                           : QApplication::windowIcon());
-            return static_cast<LResult>(before);
-        }
-        case WM_SETTEXT:
-            SetWindowText(window, reinterpret_cast<const char*>(lParam));
-            return 1;
-        case WM_GETTEXT:
-            return CopyText(GetWindowText(window), wParam, lParam);
-        default:
-            return 0;
+    return Kind::Control;
+}
+
+const std::vector<DialogControl>* QtWindowSystem::ControlsOf(WindowHandle dialog) {
+    const QtWindow* w = m_windows.Find(dialog);
+    return w == nullptr ? nullptr : &w->controls;
+}
+
+DialogControl* QtWindowSystem::ControlState(WindowHandle control) {
+    return m_windows.Widget(control) == nullptr ? nullptr : m_windows.Control(control);
+}
+
+void QtWindowSystem::Post(std::function<void()> action) {
+    QMetaObject::invokeMethod(&m_context, std::move(action), Qt::QueuedConnection);
+}
+
+void QtWindowSystem::FillBackground(WindowHandle window,
+                                    const std::optional<DrawingTarget>& target) {
+    if (const QWidget* widget = m_windows.Widget(window); widget != nullptr && target) {
+        m_drawing.Fill(*target, GetClientRect(window), widget->palette().color(QPalette::Window));
     }
 }
 
-LResult QtWindowSystem::ProcessControl(WindowHandle window, std::uint32_t message, WParam wParam,
-                                       LParam lParam) {
-    DialogControl* control = m_windows.Control(window);
-    QWidget* widget = m_windows.Widget(window);
-    if (control == nullptr || widget == nullptr) {
-        return 0;
+IconHandle QtWindowSystem::SwapIcon(WindowHandle window, bool big, IconHandle icon) {
+    QtWindow* w = m_windows.Find(window);
+    if (w == nullptr || !w->widget) {
+        return IconHandle{};
     }
-    switch (message) {
-        case WM_SETTEXT:
-            SetWindowText(window, reinterpret_cast<const char*>(lParam));
-            return 1;
-        case WM_GETTEXT:
-            return CopyText(GetWindowText(window), wParam, lParam);
-        case BM_GETCHECK:
-            return control->kind == ControlKind::Button ? control->check : 0;
-        case BM_SETCHECK:
-            if (control->kind == ControlKind::Button) {
-                control->check = static_cast<int>(wParam);
-                ShowCheck(*widget, control->check);
-            }
-            return 0;
-        case BM_CLICK:
-            // As the mouse does it: the button takes the focus, then is clicked.
-            if (auto* button = qobject_cast<QAbstractButton*>(widget);
-                button && button->isEnabled()) {
-                button->setFocus(Qt::MouseFocusReason);
-                button->click();
-            }
-            return 0;
-        default:
-            return 0;
+    const IconHandle before = std::exchange(big ? w->bigIcon : w->smallIcon, icon);
+    const IconHandle shown = w->bigIcon != IconHandle{} ? w->bigIcon : w->smallIcon;
+    w->widget->setWindowIcon(shown != IconHandle{} ? m_drawing.Icon(shown)
+                                                   : QApplication::windowIcon());
+    return before;
+}
+
+void QtWindowSystem::CheckChanged(WindowHandle button, int check) {
+    if (QWidget* widget = m_windows.Widget(button)) {
+        ShowCheck(*widget, check);
+    }
+}
+
+void QtWindowSystem::PressButton(WindowHandle button) {
+    // As the mouse does it: the button takes the focus, then is clicked, and
+    // its widget's signal brings the click to the dialog manager (Clicked).
+    if (auto* widget = qobject_cast<QAbstractButton*>(m_windows.Widget(button));
+        widget && widget->isEnabled()) {
+        widget->setFocus(Qt::MouseFocusReason);
+        widget->click();
     }
 }
 

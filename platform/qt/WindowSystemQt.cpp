@@ -353,16 +353,21 @@ int QtWindowSystem::MessageBox(WindowHandle owner, const std::string& text,
     box->adjustSize();
     Place(*box, owner);
     m_windows.PushModal(handle);
+    int result = IDOK;
     {
         ModalScope scope(m_windows, handle, owner);
         box->show();
         m_windows.SetForeground(handle);
         RunLoop(handle);
+        // The code it was ended with, as EndDialog gives a message box one.
+        if (const QtWindow* ended = m_windows.Find(handle); ended != nullptr && ended->ended) {
+            result = static_cast<int>(ended->result);
+        }
         box->hide();
         m_windows.ForgetForeground(handle);
     }
     DestroyWindow(handle);
-    return IDOK;
+    return result;
 }
 
 void QtWindowSystem::DestroyWindow(WindowHandle window) {
@@ -479,8 +484,7 @@ void QtWindowSystem::SyncChecks(const QtWindow& dialog) {
 }
 
 void QtWindowSystem::SendCommand(WindowHandle dialog, int id, WindowHandle control) {
-    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(id), BN_CLICKED),
-                static_cast<LParam>(control));
+    m_defaults.SendCommand(dialog, id, control);
 }
 
 void QtWindowSystem::UpdateSystemMenu(WindowHandle dialog) {

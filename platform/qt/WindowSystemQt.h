@@ -21,6 +21,7 @@
 #include "platform/Resources.h"
 #include "platform/WindowSystem.h"
 #include "platform/dialogmanager/DialogUnits.h"
+#include "platform/emulation/DefaultWindowProcedure.h"
 #include "platform/emulation/EmulatedWindowSystem.h"
 #include "platform/qt/DialogWidget.h"
 #include "platform/qt/DrawingQt.h"
@@ -31,7 +32,9 @@
 
 namespace quotamin {
 
-class QtWindowSystem final : public EmulatedWindowSystem, private DialogWidget::Events {
+class QtWindowSystem final : public EmulatedWindowSystem,
+                             private DialogWidget::Events,
+                             private DefaultProcedureHooks {
   public:
     // The dialog templates' font, MS Sans Serif 8 at 96 dots per inch, as
     // Windows measures it; the Qt font of the dialogs matches it.
@@ -95,6 +98,18 @@ class QtWindowSystem final : public EmulatedWindowSystem, private DialogWidget::
     void Clicked(WindowHandle control) override;
     void ContextMenu(WindowHandle dialog, const QPoint& globalPosition) override;
 
+    // DefaultProcedureHooks.
+    Kind KindOf(WindowHandle window) override;
+    const std::vector<DialogControl>* ControlsOf(WindowHandle dialog) override;
+    DialogControl* ControlState(WindowHandle control) override;
+    void Post(std::function<void()> action) override;
+    void FillBackground(WindowHandle window, const std::optional<DrawingTarget>& target) override;
+    IconHandle SwapIcon(WindowHandle window, bool big, IconHandle icon) override;
+    void CheckChanged(WindowHandle button, int check) override;
+    void PressButton(WindowHandle button) override;
+    // Qt's edits type for themselves.
+    void TypeCharacter(WindowHandle, char) override {}
+
     WindowHandle CreateDialogWindow(const DialogTemplate& dialogTemplate, DialogHost& host,
                                     WindowHandle owner);
     void UpdateSystemMenu(WindowHandle dialog);
@@ -104,8 +119,6 @@ class QtWindowSystem final : public EmulatedWindowSystem, private DialogWidget::
     // Runs the modal loop of `window` until it has ended or is gone.
     void RunLoop(WindowHandle window);
     void DestroyWindow(WindowHandle window);
-    LResult ProcessControl(WindowHandle control, std::uint32_t message, WParam wParam,
-                           LParam lParam);
     void SendCommand(WindowHandle dialog, int id, WindowHandle control);
     void SyncChecks(const QtWindow& dialog);
     void UpdateNameByText(WindowHandle control);
@@ -134,6 +147,7 @@ class QtWindowSystem final : public EmulatedWindowSystem, private DialogWidget::
     std::unique_ptr<SessionClaim> m_claim;
     // What the calls this window system posts to itself are tied to.
     QObject m_context;
+    DefaultWindowProcedure m_defaults{*this, *this};
 };
 
 }  // namespace quotamin

@@ -229,6 +229,46 @@ const ContractCase kCases[] = {
          ASSERT_TRUE(c.Ended());
          EXPECT_EQ(c.result.load(), IDCANCEL);
      }},
+    // A message box is a dialog: EndDialog ends it with its code, and
+    // WM_CLOSE with Cancel, though it has only an OK button (so Wine has it).
+    {"AMessageBoxEndsOnEndDialogWithItsCodeAndOnWmCloseWithCancel",
+     kProbeTemplate,
+     {},
+     [](Context& c) {
+         struct Step {
+             const char* what;
+             bool close;  // WM_CLOSE, or else EndDialog with 5
+             int answer;
+         };
+         const Step steps[] = {{"WM_CLOSE", true, IDCANCEL}, {"EndDialog", false, 5}};
+         WindowSystem* system = c.System();
+         const WindowHandle probe = c.probe.Window();
+         int shown = 0;
+         for (const Step& step : steps) {
+             SCOPED_TRACE(step.what);
+             c.ui.Click(kShowBox);
+             ASSERT_TRUE(c.ui.WaitFor("a message box", [&] { return c.ui.TopMessageBox().open; }));
+             const WindowHandle box = c.ui.TopWindow();
+             const bool close = step.close;
+             const std::optional<bool> taken = c.ui.OnUi(probe, [system, box, close] {
+                 if (close) {
+                     system->SendMessage(box, WM_CLOSE, 0, 0);
+                     return true;
+                 }
+                 return system->EndDialog(box, 5);
+             });
+             EXPECT_EQ(taken, true);
+             ASSERT_TRUE(c.Logged("p box closed", ++shown));
+             const std::vector<std::string> events = c.log.Events();
+             const auto answered = std::find_if(events.rbegin(), events.rend(), [](const auto& e) {
+                 return e.rfind("p box answered ", 0) == 0;
+             });
+             EXPECT_EQ(answered == events.rend() ? std::string() : *answered,
+                       "p box answered " + std::to_string(step.answer));
+         }
+         c.ui.PressEscape();
+         EXPECT_TRUE(c.Ended());
+     }},
     {"AMessageBoxOfANestedDialogIsOwnedByItAndDisablesBoth",
      kProbeTemplate,
      {},
@@ -511,6 +551,26 @@ const ContractCase kCases[] = {
          };
          EXPECT_TRUE(iconicAfter(SC_MINIMIZE));
          EXPECT_TRUE(iconicAfter(SC_RESTORE));
+         c.ui.PressEscape();
+         EXPECT_TRUE(c.Ended());
+     }},
+    // A dialog's class has no background brush (its dialog manager erases
+    // with the dialog colour instead), so the default procedure has nothing
+    // to fill a minimised dialog's icon with.
+    {"TheDefaultProcedureLeavesADialogsIconBackgroundAlone",
+     kProbeTemplate,
+     {},
+     [](Context& c) {
+         WindowSystem* system = c.System();
+         const WindowHandle window = c.probe.Window();
+         const std::optional<LResult> erased = c.ui.OnUi(window, [system, window] {
+             const DcHandle memory = system->CreateCompatibleDC(DcHandle{});
+             const LResult result =
+                 system->SendMessage(window, WM_ICONERASEBKGND, static_cast<WParam>(memory), 0);
+             system->DeleteDC(memory);
+             return result;
+         });
+         EXPECT_EQ(erased, LResult{0});
          c.ui.PressEscape();
          EXPECT_TRUE(c.Ended());
      }},

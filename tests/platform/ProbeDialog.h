@@ -218,7 +218,8 @@ class ProbeDialog : public Dialog {
                 return true;
             }
             case kShowBox:
-                MessageBox("Hello from " + m_name);
+                m_log.Add(m_name + " box answered " +
+                          std::to_string(MessageBox("Hello from " + m_name)));
                 m_log.Add(m_name + " box closed");
                 return true;
             case kFail:
