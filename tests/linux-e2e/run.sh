@@ -101,7 +101,25 @@ printf '12/01/26 08:00:00: ==================== OnInitDialog ===================
 chmod 0622 /var/log/quotamin.log
 sums=$(cd /var/lib/quotamin && md5sum qm-*.dat; md5sum /var/log/quotamin.log)
 [ "$(stat -c %s /var/lib/quotamin/qm-qmold1.dat)" = 20 ] || fail "the old layout's settings file"
+# A user who opened their own record and the log for writing before the
+# upgrade, and writes through them once the package has taken them over.
+coproc holder {
+    setpriv --reuid=qmold1 --regid=qmold1 --clear-groups /usr/bin/python3 -c '
+import os, sys
+record = os.open(sys.argv[1], os.O_WRONLY)
+log = os.open(sys.argv[2], os.O_WRONLY | os.O_APPEND)
+print("holding", flush=True)
+sys.stdin.readline()
+os.pwrite(record, b"\0" * 20, 0)
+os.write(log, b"forged\r\n")
+print("written", flush=True)
+' /var/lib/quotamin/qm-qmold1.dat /var/log/quotamin.log
+}
+read -r said <&"${holder[0]}" && [ "$said" = holding ] || fail "the user holding the old files open"
 apt_get install "./$package"
+echo go >&"${holder[1]}"
+read -r said <&"${holder[0]}" && [ "$said" = written ] || fail "the user writing through the held files"
+wait "$holder_PID" 2>/dev/null || true
 taken=$(stat -c '%a %U:%G %n' /var/lib/quotamin /var/lib/quotamin/qm-*.dat /var/log/quotamin.log)
 expected="700 root:root /var/lib/quotamin
 600 root:root /var/lib/quotamin/qm-password.dat
@@ -117,4 +135,4 @@ $expected"
 apt_get purge quotamin
 [ ! -e /var/lib/quotamin ] && [ ! -e /var/log/quotamin.log ] ||
     fail "the purge after the takeover leaves $(ls -d /var/lib/quotamin /var/log/quotamin.log 2>/dev/null)"
-echo "ok: installed over an earlier version's files: taken over by root, bytes kept; purged"
+echo "ok: installed over an earlier version's files: taken over by root, bytes kept, files held open from before written in vain; purged"
