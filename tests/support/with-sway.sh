@@ -8,7 +8,6 @@ set -euo pipefail
 command -v sway >/dev/null || { echo "sway is not installed" >&2; exit 77; }
 runtime=$(mktemp -d)
 config=$(mktemp)
-chmod 755 "$config"
 printf 'output HEADLESS-1 resolution 1280x800\nfocus_follows_mouse no\n' >"$config"
 chmod 644 "$config"
 as_user=()
