@@ -180,6 +180,7 @@ bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection&
         message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable")) {
         return false;
     }
+    // What it answers from lives on the thread of the window system.
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
             this, [this, message] { Handle(message); }, Qt::QueuedConnection);

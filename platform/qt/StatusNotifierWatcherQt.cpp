@@ -1,7 +1,6 @@
 #include "platform/qt/StatusNotifierWatcherQt.h"
 
 #include <QtCore/QTimer>
-#include <QtDBus/QDBusConnectionInterface>
 #include <QtDBus/QDBusVariant>
 
 namespace quotamin {
@@ -10,7 +9,6 @@ namespace {
 
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
-constexpr const char* kItemPath = "/StatusNotifierItem";
 // Long enough for a busy desktop's watcher; a watcher slower than that is
 // asked again when it next changes hands.
 constexpr int kPatienceMs = 5000;
