@@ -29,6 +29,8 @@ DIRECTORY = '/var/lib/quotamin'
 PASSWORD_FILE = DIRECTORY + '/qm-password.dat'
 LOG = '/var/log/quotamin.log'
 USERS = ('qmalice', 'qmbob')
+# The user whose sessions run on Wayland (sway).
+WAYLAND_USER = 'qmcarol'
 START_LINE = '==================== OnInitDialog ======================'
 CAPTION = 'quotamin'
 POLICY = '/usr/share/dbus-1/system.d/org.quotamin.Ration1.conf'
@@ -47,6 +49,23 @@ def status_of(minutes):
         return '\r\nPANIC!!! You have only 1 minutes remaining - please log off now'
     return '\r\nYou still have %d minutes remaining before you will be logged off' % minutes
 
+
+# Each window the story opens, by its title (the main window's is the
+# program's name), and the role of each of its named controls on the
+# accessibility bus. Every window of the program is a dialog named by its title.
+CONTROLS = {
+    CAPTION: {'Password': 'password text', 'Login': 'push button', 'Close': 'push button'},
+    'Quotamin administration': {
+        'Logoff current user': 'radio button', 'Shutdown computer': 'radio button',
+        'Minutes allowed per day': 'text', 'Minutes remaining for today': 'text',
+        'Username': 'text', 'Enable Quota-min for this user': 'check box',
+        'Shutdown Quotamin': 'push button', 'Change password': 'push button',
+        'OK': 'push button', 'Cancel': 'push button'},
+    'Change password': {'Old password': 'password text', 'New password': 'password text',
+                        'Repeat new password': 'password text', 'OK': 'push button',
+                        'Cancel': 'push button'},
+    'About Quotamin': {'OK': 'push button'},
+}
 
 KEY = '7C3A9E15B04F6D28'
 
@@ -294,14 +313,102 @@ class Story:
         box = boxes[0]
         expect(box['texts'] == [text], 'the message box\'s text: saw %r, expected %r'
                % (box['all'], [text]))
-        expect(box['buttons'] == ['OK'] and not box['icons'],
-               'the message box has one OK button and no icon, not %r' % box)
+        expect(box['buttons'] == ['OK'] and not box['icons'] and box['role'] == 'dialog',
+               'the message box is a dialog with one OK button and no icon, not %r' % box)
         hand.ask('press', window=CAPTION, name='OK')
         wait_for('the message box to close', lambda: shown() == [])
 
     def press_icon(self, user):
-        self.hands[user].ask('tray')
+        """A click on the icon: on the X11 panel with the mouse, on Wayland as
+        swaybar passes a click on the icon to the program (Activate)."""
+        session = self.sessions[user]
+        if session.desktop.name == 'sway':
+            self.hands[user].ask('activate', pid=session.program.pid)
+        else:
+            self.hands[user].ask('tray')
         self.expect_in_front(user)
+
+    def expect_roles(self, user, title):
+        """The window is a dialog named by its title on the accessibility bus,
+        and its controls have their roles."""
+        tree = self.hands[user].soon('the window "%s"' % title, 'window',
+                                     window='main' if title == CAPTION else title)
+        seen = collections.defaultdict(set)
+
+        def walk(node):
+            for child in node.get('children', []):
+                seen[child['name']].add(child['role'])
+                walk(child)
+        walk(tree)
+        wrong = {name: sorted(seen.get(name, ())) for name, role in CONTROLS[title].items()
+                 if role not in seen.get(name, ())}
+        if title == CAPTION and 'text' not in seen.get('', ()):
+            wrong['(the status box)'] = sorted(seen.get('', ()))
+        expect((tree['role'], tree['name']) == ('dialog', title) and not wrong,
+               'the window "%s" on the accessibility bus: a %s named %r; controls whose role '
+               'is not %r: %r' % (title, tree['role'], tree['name'], CONTROLS[title], wrong))
+
+    def expect_notified(self, user, texts, since=0, timeout=10.0):
+        """The notifications the user's session was sent from the `since`th
+        on: one critical notification per text, with the status box's text,
+        each replacing the one before."""
+        session = self.sessions[user]
+        sent = wait_for('%d notifications of %s (saw %r)' % (
+            since + len(texts), user, session.notifications()),
+            lambda: (lambda n: n if len(n) >= since + len(texts) else None)(
+                session.notifications()), timeout=timeout)
+        previous = sent[since - 1]['id'] if since else 0
+        for note, text in zip(sent[since:], texts):
+            seen = {'app_name': note['app_name'], 'summary': note['summary'],
+                    'body': note['body'].replace('\r\n', '\n').strip(),
+                    'urgency': note['hints'].get('urgency'),
+                    'desktop-entry': note['hints'].get('desktop-entry'),
+                    'default action': 'default' in note['actions'][0::2],
+                    'expire_timeout': note['expire_timeout'], 'replaces_id': note['replaces_id']}
+            wanted = {'app_name': 'Quotamin', 'summary': 'Quotamin',
+                      'body': text.replace('\r\n', '\n').strip(), 'urgency': 2,
+                      'desktop-entry': 'quotamin', 'default action': True,
+                      'expire_timeout': 0, 'replaces_id': previous}
+            expect(seen == wanted, 'the notification of %s: saw %r, expected %r' % (
+                user, seen, wanted))
+            previous = note['id']
+        return sent[since:]
+
+    def program_on_sway(self, user):
+        """What sway says of the program's main window; None while it is not mapped."""
+        session = self.sessions[user]
+        for node in session.desktop.windows():
+            if node['pid'] == session.program.pid and node['name'] == CAPTION:
+                return node
+        return None
+
+    def front_on_sway(self, user, what, timeout=5.0):
+        """Waits for sway to focus the program's window, to a deadline; says
+        and returns what sway told of it and of the terminal at the end."""
+        def seen():
+            node = self.program_on_sway(user)
+            terminal = [w for w in self.sessions[user].desktop.windows()
+                        if w.get('app_id') == 'foot']
+            return {'mapped': node is not None,
+                    **{key: bool(node and node[key]) for key in ('focused', 'visible', 'urgent')},
+                    'floating': bool(node and node['type'] == 'floating_con'),
+                    'terminal focused': bool(terminal and terminal[0]['focused']),
+                    'terminal fullscreen': bool(terminal and terminal[0]['fullscreen_mode'])}
+        deadline = time.monotonic() + timeout
+        state = seen()
+        while not state['focused'] and time.monotonic() < deadline:
+            time.sleep(0.1)
+            state = seen()
+        print('    (sway, %s: %s)' % (what, ', '.join('%s=%s' % item for item in state.items())),
+              flush=True)
+        return state
+
+    def focus_terminal(self, user, fullscreen=False):
+        desktop = self.sessions[user].desktop
+        desktop.command('[app_id=foot] ' + ('fullscreen enable' if fullscreen else 'focus'))
+        wait_for('the terminal focused', lambda: [
+            w for w in desktop.windows() if w.get('app_id') == 'foot' and w['focused'] and
+            bool(w['fullscreen_mode']) == fullscreen])
 
     def hide(self, user):
         self.hands[user].ask('press', window='main', name='Close')
@@ -383,10 +490,10 @@ class Story:
         self.log.expect(copy, START_LINE, 'TrayMessage, 0')
         return copy
 
-    def log_in_session(self, user, tz=None):
+    def log_in_session(self, user, tz=None, desktop=None):
         """A log-in of the user: a desktop session known to logind, whose first
         session starts the user's books in the service."""
-        session = sessions.Session(user, self.system_bus, self.service, tz)
+        session = sessions.Session(user, self.system_bus, self.service, tz, desktop)
         old = self.sessions.get(user)
         if old is not None:
             self.ended.append(old)
@@ -440,7 +547,7 @@ class Story:
         expect('Exec=/usr/bin/quotamin\n' in text, 'the autostart entry starts /usr/bin/quotamin')
 
     def users_and_buses(self):
-        for user in USERS:
+        for user in USERS + (WAYLAND_USER,):
             expect(subprocess.run(['id', user], capture_output=True).returncode != 0,
                    'no user %s on this machine before the test' % user)
             subprocess.run(['useradd', '-m', '-s', '/bin/bash', user], check=True)
@@ -466,6 +573,7 @@ class Story:
     def icon_shows_the_window(self, user):
         self.press_icon(user)
         self.expect_status(user, DISABLED)
+        self.expect_roles(user, CAPTION)
 
     def escape_and_close_hide(self, user):
         for way in ('Escape', 'Close'):
@@ -490,6 +598,7 @@ class Story:
         self.open_administration(user, 'QUILTBAY')
         expect_soon('the password box', lambda: self.main(user)['password'], '')
         self.expect_admin_fields(user, '120', '120', False, True)
+        self.expect_roles(user, 'Quotamin administration')
         self.screenshot(user, 'Quotamin administration', 'linux-administration')
 
     def invalid_entries_are_refused(self, user):
@@ -516,6 +625,7 @@ class Story:
         self.press(user, 'Quotamin administration', 'Change password')
         hand = self.hands[user]
         hand.soon('the change-password dialog', 'window', window='Change password')
+        self.expect_roles(user, 'Change password')
         refused = [
             ('QUILTBAY', 'Secret7', 'Secret7', 'The old password is not correct'),
             ('quiltbay', 'Secret7', 'secret7',
@@ -591,6 +701,7 @@ class Story:
         self.next_minute(user)
         charged = time.monotonic()
         self.expect_in_front(user)
+        self.expect_notified(user, [status_of(5)])
         self.screenshot(user, CAPTION, 'linux-main-window')
         self.hide(user)
         self.next_minute(user)
@@ -602,6 +713,8 @@ class Story:
                    minute, expected))
         time.sleep(0.3)
         expect(not self.main(user)['showing'], 'the window stays hidden at 4 minutes')
+        expect(len(self.sessions[user].notifications()) == 1, 'no notification at 4 minutes: %r'
+               % self.sessions[user].notifications())
         self.log.check('the minute ticks of %s' % user)
 
     def about_box(self, user):
@@ -611,6 +724,7 @@ class Story:
         time.sleep(0.5)
         self.hands[user].ask('key', key='Down Return')
         self.hands[user].soon('the about box', 'window', window='About Quotamin')
+        self.expect_roles(user, 'About Quotamin')
         self.screenshot(user, 'About Quotamin', 'linux-about')
         self.press(user, 'About Quotamin', 'OK')
         self.window_closed(user, 'About Quotamin')
@@ -667,6 +781,7 @@ class Story:
         while self.remaining[user] > 1:
             remaining = self.next_minute(user)
             self.expect_shown(user, remaining == 1, timeout=2)
+        self.expect_notified(user, [status_of(1)])
         self.remaining[user] -= 1
         self.expect_settings(user, 1, 30, 0, 1, timeout=15)
         try:
@@ -736,6 +851,7 @@ class Story:
         self.expect_settings(user, 1, 30, 6, 0, timeout=2)
         self.expect_status(user, status_of(6), timeout=2)
         logind_before = len(self.system_bus.calls())
+        notified = len(self.sessions[user].notifications())
         while self.remaining[user] > 1:
             remaining = self.next_minute(user, logoff=False)
             if remaining <= 5:
@@ -744,6 +860,7 @@ class Story:
         self.remaining[user] -= 1
         self.expect_settings(user, 1, 30, 0, 0, timeout=15)
         self.expect_status(user, END, timeout=5)
+        self.expect_notified(user, [status_of(5), status_of(1), END], since=notified)
         wait_for('the power-off request', lambda: self.system_bus.calls()[logind_before:])
         time.sleep(1)
         calls = self.system_bus.calls()[logind_before:]
@@ -901,6 +1018,118 @@ class Story:
             if user in self.hands:
                 self.hands.pop(user).stop()
 
+    # --- on Wayland ---
+
+    def wayland_session_starts(self, user):
+        """A session on sway, a terminal focused; the program starts there,
+        its window a Wayland one of its own (there is no X server)."""
+        expect(read_bytes(self.settings_path(user)) is None, 'no settings file of %s' % user)
+        session = self.log_in_session(user, desktop=sessions.Sway)
+        self.expect_settings(user, 0, 120, 120, 1)
+        self.hands[user] = Hand(session)
+        session.desktop.start_terminal()
+        self.start_and_see_it_hide(user, DISABLED)
+        self.expect_settings(user, 0, 120, 120, 1)
+        self.log.check('the start of %s' % user)
+
+    def icon_with_swaybar(self, user):
+        """swaybar, started after the program and started again, lists the
+        program's icon with its tooltip."""
+        session = self.sessions[user]
+        pid = session.program.pid
+        tooltip = '%s, Quotamin disabled' % user
+        for start in ('started after the program', 'started again'):
+            if start != 'started after the program':
+                session.desktop.stop_bar()
+                wait_for("swaybar's watcher gone", lambda: self.hands[user].ask('icons') is None)
+            session.desktop.start_bar()
+            seen = []
+
+            def listed():
+                seen[:] = [self.hands[user].ask('icons')]
+                return [icon for icon in seen[0] or [] if icon['pid'] == pid]
+            try:
+                icons = wait_for('the icon', listed, timeout=30)
+            except Failure:
+                raise Failure("the program's icon with swaybar, %s: the watcher lists %r"
+                              % (start, seen))
+            expect([icon['title'] for icon in icons] == [tooltip],
+                   "the icon's tooltip with swaybar, %s: %r, expected %r" % (
+                       start, icons, tooltip))
+
+    def wayland_windows(self, user):
+        """The windows the story opens on Wayland, native ones, each a dialog
+        named by its title with its controls' roles; the rationing saved."""
+        self.press_icon(user)
+        node = wait_for("sway's node of the main window", lambda: self.program_on_sway(user))
+        expect((node.get('shell'), node.get('app_id')) == ('xdg_shell', 'quotamin'),
+               'the main window is a Wayland window of the program\'s own (xdg_shell, '
+               'app_id quotamin), not %r' % {k: node.get(k) for k in ('shell', 'app_id', 'name')})
+        self.expect_roles(user, CAPTION)
+        self.wrong_password_is_refused(user)
+        self.open_administration(user, 'Secret7')
+        self.expect_admin_fields(user, '120', '120', False, True)
+        self.expect_roles(user, 'Quotamin administration')
+        self.press(user, 'Quotamin administration', 'Change password')
+        self.hands[user].soon('the change-password dialog', 'window', window='Change password')
+        self.expect_roles(user, 'Change password')
+        self.press(user, 'Change password', 'Cancel')
+        self.window_closed(user, 'Change password')
+        self.valid_entries_are_saved(user, 6, True)
+
+    def wayland_warnings(self, user):
+        """At 5 minutes, hidden, and at 1, shown but another window focused:
+        the window comes to the front, and a critical notification, the
+        second one replacing the first."""
+        self.hide(user)
+        self.focus_terminal(user)
+        self.next_minute(user)
+        at_five = self.front_on_sway(user, 'warning at 5, the window hidden, the terminal focused')
+        self.expect_notified(user, [status_of(5)])
+        self.focus_terminal(user)
+        expect(self.program_on_sway(user) is not None, 'the window stays mapped')
+        while self.remaining[user] > 1:
+            self.next_minute(user)
+        at_one = self.front_on_sway(user, 'warning at 1, the window mapped, the terminal focused')
+        self.expect_notified(user, [status_of(5), status_of(1)])
+        for minutes, state in ((5, at_five), (1, at_one)):
+            expect(state['focused'], 'the window focused at %d minutes: %r' % (minutes, state))
+        self.log.check('the warnings of %s' % user)
+
+    def wayland_fullscreen_and_log_off(self, user):
+        """The terminal fullscreen at the warnings (what sway does is told,
+        not checked); the time runs out: the desktop logs off, logind ends
+        what is left."""
+        session = self.sessions[user]
+        self.root_call('SetSettings', 'siibb', [user, 30, 6, True, True])
+        self.remaining[user] = 6
+        self.log.expect(self.copy[user], 'TrayMessage, 1')
+        self.expect_settings(user, 1, 30, 6, 1, timeout=2)
+        self.expect_status(user, status_of(6), timeout=2)
+        self.hide(user)
+        self.focus_terminal(user, fullscreen=True)
+        notified = len(session.notifications())
+        logind_before = len(self.system_bus.calls())
+        self.next_minute(user)
+        self.front_on_sway(user, 'warning at 5, the window hidden, the terminal fullscreen')
+        while self.remaining[user] > 1:
+            self.next_minute(user)
+        self.front_on_sway(user, 'warning at 1, the terminal fullscreen')
+        self.expect_notified(user, [status_of(5), status_of(1)], since=notified)
+        self.remaining[user] -= 1
+        self.expect_settings(user, 1, 30, 0, 1, timeout=15)
+        try:
+            session.program.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the session's end did not end the program; the session manager "
+                          "heard %r, logind %r" % (calls_of(session.manager_log),
+                                                   self.system_bus.calls()))
+        self.the_session_is_ended(session, ['Logout 1'], logind_before)
+        self.hands.pop(user).stop()
+        print('    (notifications after the warning at 1: %r)' % [
+            n['body'] for n in session.notifications()[notified + 2:]])
+        self.log.check("the end of %s's session" % user)
+
     def log_holds_only_whole_lines(self):
         self.log.check('the whole log')
         if self.log.foreign:
@@ -916,6 +1145,7 @@ def calls_of(log_path):
 
 def steps(story):
     a, b = USERS
+    c = WAYLAND_USER
     return [
         ('the package made the directory, the password file and the log', story.installed),
         ('two users; a private system bus with logind; the service on it',
@@ -953,6 +1183,16 @@ def steps(story):
          lambda: story.time_runs_out_with_power_off(b)),
         ("the rationed user's attempts at the files, the bus and the log-in, each refused or "
          "of no avail", story.rationed_user_attempts),
+        ("%s's session on Wayland (sway): the program starts, a native window" % c,
+         lambda: story.wayland_session_starts(c)),
+        ('swaybar started after the program, and again: the icon registers, with its tooltip',
+         lambda: story.icon_with_swaybar(c)),
+        ('on Wayland: each window a dialog named by its title, its controls with their roles; '
+         'rationing saved', lambda: story.wayland_windows(c)),
+        ('on Wayland, another window focused: the warnings at 5 and 1 in front, notified',
+         lambda: story.wayland_warnings(c)),
+        ('on Wayland: the warnings with a fullscreen window; the time runs out, the desktop '
+         'logs off', lambda: story.wayland_fullscreen_and_log_off(c)),
         ('the log', story.log_holds_only_whole_lines),
     ]
 
