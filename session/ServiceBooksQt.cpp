@@ -10,9 +10,11 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "core/MinuteTick.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/DesktopNotificationsQt.h"
 #include "session/RationBus.h"
 #include "session/ServiceBooks.h"
 
@@ -23,6 +25,19 @@ namespace {
 // The window waits this long at most for an answer: the service answers at
 // once or not at all.
 constexpr int kCallTimeoutMs = 10000;
+
+// The service's first warning comes with this many minutes left; with more,
+// the session is out of danger again.
+constexpr std::int32_t kFirstWarningMinutes = 5;
+
+// The status box's text as a notice's body: its lines without the leading
+// break that places it in the box.
+QString NoticeBody(const std::string& statusText) {
+    QString body = FromAnsi(statusText);
+    body.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return body.trimmed();
+}
 
 struct Status {
     StatusReport report;
@@ -37,7 +52,8 @@ class ServiceBooks final : public QObject, public SessionBooks {
         : m_userName(std::move(userName)),
           m_bus(QDBusConnection::systemBus()),
           m_watcher(QString::fromLatin1(rationbus::kServiceName), m_bus,
-                    QDBusServiceWatcher::WatchForOwnerChange) {
+                    QDBusServiceWatcher::WatchForOwnerChange),
+          m_notices(QDBusConnection::sessionBus(), [this] { ShowWindowOnce(); }) {
         connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& newOwner) {
                     if (newOwner.isEmpty()) {
@@ -70,10 +86,10 @@ class ServiceBooks final : public QObject, public SessionBooks {
     }
 
     StatusReport Evaluate() override {
-        if (!m_status) {
-            return {kServiceUnreachableText, false, true};
-        }
-        return m_status->report;
+        StatusReport report =
+            m_status ? m_status->report : StatusReport{kServiceUnreachableText, false, true};
+        report.showWindow = report.showWindow || std::exchange(m_showOnce, false);
+        return report;
     }
 
     std::string TooltipText() override {
@@ -135,6 +151,7 @@ class ServiceBooks final : public QObject, public SessionBooks {
         const QDBusMessage reply = Call("EndAdministration", {stopRationing});
         if (reply.type() == QDBusMessage::ReplyMessage) {
             m_status = StatusFrom(reply.arguments());
+            Warn();
         }
     }
 
@@ -158,6 +175,7 @@ class ServiceBooks final : public QObject, public SessionBooks {
         if (member == QLatin1String("StatusChanged")) {
             if (std::optional<Status> status = StatusFrom(message.arguments())) {
                 m_status = std::move(status);
+                Warn();
                 TellWindow();
             }
         } else if (member == QLatin1String("LogOffRequested")) {
@@ -166,6 +184,8 @@ class ServiceBooks final : public QObject, public SessionBooks {
                 m_window->EndSession();
             }
         } else if (member == QLatin1String("RationingStopped")) {
+            m_notices.Close();
+            m_warned.reset();
             Refresh();
             TellWindow();
         }
@@ -175,8 +195,8 @@ class ServiceBooks final : public QObject, public SessionBooks {
     QDBusMessage Call(const char* method, const QList<QVariant>& arguments) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             QString::fromLatin1(rationbus::kServiceName),
-            QString::fromLatin1(rationbus::kObjectPath),
-            QString::fromLatin1(rationbus::kInterface), QString::fromLatin1(method));
+            QString::fromLatin1(rationbus::kObjectPath), QString::fromLatin1(rationbus::kInterface),
+            QString::fromLatin1(method));
         call.setArguments(arguments);
         return m_bus.call(call, QDBus::Block, kCallTimeoutMs);
     }
@@ -201,20 +221,61 @@ class ServiceBooks final : public QObject, public SessionBooks {
         if (values.size() != 4) {
             return std::nullopt;
         }
-        return Status{{ToAnsi(values.at(0).toString()), values.at(1).toBool(),
-                       values.at(2).toBool()},
-                      ToAnsi(values.at(3).toString())};
+        return Status{
+            {ToAnsi(values.at(0).toString()), values.at(1).toBool(), values.at(2).toBool()},
+            ToAnsi(values.at(3).toString())};
     }
 
-    void Attach() {
-        m_status = StatusFrom(Call("Attach", {}).arguments());
-    }
+    void Attach() { m_status = StatusFrom(Call("Attach", {}).arguments()); }
 
     void Refresh() {
         const QDBusMessage reply = Call("GetStatus", {});
         if (reply.type() == QDBusMessage::ReplyMessage) {
             m_status = StatusFrom(reply.arguments());
         }
+    }
+
+    // A status that asks for the window is a warning, and a new one (the first,
+    // or a text other than the last warned) reaches the desktop's notification
+    // service as well, in place of the notice before it, so a user looking at
+    // another window, or at a full-screen one, learns of it too. The notice
+    // stays while the time runs out, and goes once the session is out of
+    // danger again (rationing stopped, or time given).
+    void Warn() {
+        if (!m_status) {
+            return;
+        }
+        const StatusReport& report = m_status->report;
+        if (report.showWindow) {
+            if (m_warned != report.text) {
+                m_warned = report.text;
+                m_notices.Show({QStringLiteral("Quotamin"), NoticeBody(report.text),
+                                DesktopNotifications::Urgency::Critical, false});
+            }
+            return;
+        }
+        if (m_warned && OutOfDanger()) {
+            m_warned.reset();
+            m_notices.Close();
+        }
+    }
+
+    // Between the warnings the status says nothing of the danger: the record
+    // does.
+    bool OutOfDanger() {
+        try {
+            const RationSettings settings = Settings();
+            return settings.enabled == 0 || settings.minutesRemaining > kFirstWarningMinutes;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    // The user chose the notice: the window comes to the front as it does for
+    // a warning, once.
+    void ShowWindowOnce() {
+        m_showOnce = true;
+        TellWindow();
     }
 
     // The window shows the status as it now is: its icon and its status box,
@@ -232,6 +293,10 @@ class ServiceBooks final : public QObject, public SessionBooks {
     QDBusServiceWatcher m_watcher;
     MinuteTickSteps* m_window = nullptr;
     std::optional<Status> m_status;
+    DesktopNotifications m_notices;
+    // The text of the warning last sent as a notice, while that warning holds.
+    std::optional<std::string> m_warned;
+    bool m_showOnce = false;
 };
 
 }  // namespace
