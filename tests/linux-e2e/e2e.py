@@ -348,16 +348,20 @@ class Story:
                'the window "%s" on the accessibility bus: a %s named %r; controls whose role '
                'is not %r: %r' % (title, tree['role'], tree['name'], CONTROLS[title], wrong))
 
-    def expect_notified(self, user, texts, since=0, timeout=10.0):
+    def expect_notified(self, user, texts, since=0, first_replaces='previous', timeout=10.0):
         """The notifications the user's session was sent from the `since`th
         on: one critical notification per text, with the status box's text,
-        each replacing the one before."""
+        each replacing the one before (the first one replacing the
+        notification before it, none for the session's first, or what
+        first_replaces says; None: not checked)."""
         session = self.sessions[user]
         sent = wait_for('%d notifications of %s (saw %r)' % (
             since + len(texts), user, session.notifications()),
             lambda: (lambda n: n if len(n) >= since + len(texts) else None)(
                 session.notifications()), timeout=timeout)
         previous = sent[since - 1]['id'] if since else 0
+        if first_replaces != 'previous':
+            previous = first_replaces
         for note, text in zip(sent[since:], texts):
             seen = {'app_name': note['app_name'], 'summary': note['summary'],
                     'body': note['body'].replace('\r\n', '\n').strip(),
@@ -369,6 +373,8 @@ class Story:
                       'body': text.replace('\r\n', '\n').strip(), 'urgency': 2,
                       'desktop-entry': 'quotamin', 'default action': True,
                       'expire_timeout': 0, 'replaces_id': previous}
+            if previous is None:
+                wanted['replaces_id'] = seen['replaces_id']
             expect(seen == wanted, 'the notification of %s: saw %r, expected %r' % (
                 user, seen, wanted))
             previous = note['id']
@@ -382,9 +388,11 @@ class Story:
                 return node
         return None
 
-    def front_on_sway(self, user, what, timeout=5.0):
-        """Waits for sway to focus the program's window, to a deadline; says
-        and returns what sway told of it and of the terminal at the end."""
+    def front_on_sway(self, user, what, share=0.5):
+        """Waits for sway to focus the program's window, to a deadline (a
+        share of the programs' minute: the next minute's tick is not to come
+        first); says and returns what sway told of it and of the terminal at
+        the end."""
         def seen():
             node = self.program_on_sway(user)
             terminal = [w for w in self.sessions[user].desktop.windows()
@@ -394,7 +402,7 @@ class Story:
                     'floating': bool(node and node['type'] == 'floating_con'),
                     'terminal focused': bool(terminal and terminal[0]['focused']),
                     'terminal fullscreen': bool(terminal and terminal[0]['fullscreen_mode'])}
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + share * 60.0 / sessions.CLOCK_RATE
         state = seen()
         while not state['focused'] and time.monotonic() < deadline:
             time.sleep(0.1)
@@ -1080,32 +1088,40 @@ class Story:
     def wayland_warnings(self, user):
         """At 5 minutes, hidden, and at 1, shown but another window focused:
         the window comes to the front, and a critical notification, the
-        second one replacing the first."""
+        second one replacing the first. The administrator then gives six
+        minutes."""
+        session = self.sessions[user]
         self.hide(user)
         self.focus_terminal(user)
         self.next_minute(user)
         at_five = self.front_on_sway(user, 'warning at 5, the window hidden, the terminal focused')
-        self.expect_notified(user, [status_of(5)])
         self.focus_terminal(user)
         expect(self.program_on_sway(user) is not None, 'the window stays mapped')
         while self.remaining[user] > 1:
             self.next_minute(user)
         at_one = self.front_on_sway(user, 'warning at 1, the window mapped, the terminal focused')
-        self.expect_notified(user, [status_of(5), status_of(1)])
+        # Before the time runs out.
+        self.more_minutes(user)
+        self.expect_notified(user, [status_of(5), status_of(1)], timeout=2)
         for minutes, state in ((5, at_five), (1, at_one)):
             expect(state['focused'], 'the window focused at %d minutes: %r' % (minutes, state))
+        expect(session.notifications()[2:] == [], 'no notification after the warning at 1: %r'
+               % session.notifications()[2:])
         self.log.check('the warnings of %s' % user)
+
+    def more_minutes(self, user):
+        """The administrators' side gives six minutes."""
+        self.root_call('SetSettings', 'siibb', [user, 30, 6, True, True])
+        self.remaining[user] = 6
+        self.log.expect(self.copy[user], 'TrayMessage, 1')
+        self.expect_settings(user, 1, 30, 6, 1, timeout=2)
+        self.expect_status(user, status_of(6), timeout=2)
 
     def wayland_fullscreen_and_log_off(self, user):
         """The terminal fullscreen at the warnings (what sway does is told,
         not checked); the time runs out: the desktop logs off, logind ends
         what is left."""
         session = self.sessions[user]
-        self.root_call('SetSettings', 'siibb', [user, 30, 6, True, True])
-        self.remaining[user] = 6
-        self.log.expect(self.copy[user], 'TrayMessage, 1')
-        self.expect_settings(user, 1, 30, 6, 1, timeout=2)
-        self.expect_status(user, status_of(6), timeout=2)
         self.hide(user)
         self.focus_terminal(user, fullscreen=True)
         notified = len(session.notifications())
@@ -1115,7 +1131,10 @@ class Story:
         while self.remaining[user] > 1:
             self.next_minute(user)
         self.front_on_sway(user, 'warning at 1, the terminal fullscreen')
-        self.expect_notified(user, [status_of(5), status_of(1)], since=notified)
+        # (The notification before went when the administrator gave six
+        # minutes: the session was out of danger.)
+        self.expect_notified(user, [status_of(5), status_of(1)], since=notified,
+                             first_replaces=None)
         self.remaining[user] -= 1
         self.expect_settings(user, 1, 30, 0, 1, timeout=15)
         try:

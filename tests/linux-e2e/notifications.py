@@ -20,12 +20,11 @@ if args[1]:
 else:
     ret = self.next_id
     self.next_id += 1
-def plain(value):
-    return int(value) if isinstance(value, int) else str(value)
 with open(%r, 'a') as record:
     record.write(json.dumps({
         'app_name': str(args[0]), 'replaces_id': int(args[1]), 'app_icon': str(args[2]),
         'summary': str(args[3]), 'body': str(args[4]), 'actions': [str(a) for a in args[5]],
-        'hints': {str(k): plain(v) for k, v in args[6].items()},
+        'hints': {str(k): int(v) if isinstance(v, int) else str(v)
+                  for k, v in args[6].items()},
         'expire_timeout': int(args[7]), 'id': int(ret)}) + '\\n')
 ''' % parameters['record'])
