@@ -54,6 +54,7 @@ class QtWindowSystem final : public EmulatedWindowSystem,
     bool ClaimSession(const QString& directory, const QString& session);
 
     const QtNotifyIcons& NotifyIcons() const { return m_notifyIcons; }
+    QtNotifyIcons& NotifyIcons() { return m_notifyIcons; }
 
     // --- WindowSystem ---
 

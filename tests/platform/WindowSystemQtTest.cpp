@@ -116,7 +116,12 @@ TEST(QtNotifyIcon, ShowsTheTipAndTheIconAndItsClicksReachTheWindow) {
     };
     auto look = [system] {
         Seen seen;
-        for (const QSystemTrayIcon* icon : system->NotifyIcons().Shown()) {
+        for (const QtNotifyIcons::ShownIcon& shown : system->NotifyIcons().Shown()) {
+            // No panel on the test's X server: Qt's tray icon shows it.
+            const QSystemTrayIcon* icon = shown.fallback;
+            if (icon == nullptr) {
+                continue;
+            }
             seen.tip = icon->toolTip();
             seen.icon = !icon->icon().isNull() && icon->isVisible();
             if (icon->contextMenu() != nullptr) {
@@ -140,7 +145,11 @@ TEST(QtNotifyIcon, ShowsTheTipAndTheIconAndItsClicksReachTheWindow) {
 
     // A click, as the notification area reports it, and the menu's entry.
     OnGuiThread([system] {
-        for (const QSystemTrayIcon* icon : system->NotifyIcons().Shown()) {
+        for (const QtNotifyIcons::ShownIcon& shown : system->NotifyIcons().Shown()) {
+            const QSystemTrayIcon* icon = shown.fallback;
+            if (icon == nullptr) {
+                continue;
+            }
             emit const_cast<QSystemTrayIcon*>(icon)->activated(QSystemTrayIcon::Trigger);
             for (QAction* action : icon->contextMenu()->actions()) {
                 action->trigger();
