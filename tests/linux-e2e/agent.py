@@ -144,7 +144,7 @@ def icons():
     that owns it, and its tooltip's title."""
     bus = dbus.SessionBus()
     try:
-        entries = bus.get_object(WATCHER, '/StatusNotifierWatcher').Get(
+        entries = bus.get_object(WATCHER, '/StatusNotifierWatcher', introspect=False).Get(
             WATCHER, 'RegisteredStatusNotifierItems', dbus_interface=PROPERTIES)
     except dbus.DBusException:
         return None  # No watcher.
@@ -157,7 +157,7 @@ def icons():
             pid = int(bus.call_blocking('org.freedesktop.DBus', '/org/freedesktop/DBus',
                                         'org.freedesktop.DBus', 'GetConnectionUnixProcessID',
                                         's', [name]))
-            tooltip = bus.get_object(name, path).Get(ITEM, 'ToolTip', dbus_interface=PROPERTIES)
+            tooltip = bus.get_object(name, path, introspect=False).Get(ITEM, 'ToolTip', dbus_interface=PROPERTIES)
             title = str(tooltip[2])
         except dbus.DBusException as error:
             pid, title = None, 'unread: %s' % error.get_dbus_name()
@@ -170,7 +170,7 @@ def activate_icon(pid):
     """What a host does on a click on the icon of that process."""
     for icon in icons() or []:
         if icon['pid'] == pid:
-            dbus.SessionBus().get_object(icon['name'], icon['path']).Activate(
+            dbus.SessionBus().get_object(icon['name'], icon['path'], introspect=False).Activate(
                 0, 0, dbus_interface=ITEM)
             return True
     raise LookupError('no icon of process %d with the watcher' % pid)

@@ -342,8 +342,10 @@ class Story:
         walk(tree)
         wrong = {name: sorted(seen.get(name, ())) for name, role in CONTROLS[title].items()
                  if role not in seen.get(name, ())}
-        if title == CAPTION and 'text' not in seen.get('', ()):
-            wrong['(the status box)'] = sorted(seen.get('', ()))
+        # The main window's status box, named by the text it shows.
+        if title == CAPTION and not any('text' in roles for name, roles in seen.items()
+                                        if name not in CONTROLS[title]):
+            wrong['(the status box)'] = 'no text'
         expect((tree['role'], tree['name']) == ('dialog', title) and not wrong,
                'the window "%s" on the accessibility bus: a %s named %r; controls whose role '
                'is not %r: %r' % (title, tree['role'], tree['name'], CONTROLS[title], wrong))
