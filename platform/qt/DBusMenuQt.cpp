@@ -175,7 +175,9 @@ void DBusMenu::SetEntries(const std::vector<MenuItem>& entries) {
 }
 
 bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
-    if (message.type() != QDBusMessage::MethodCallMessage) {
+    // Qt answers the introspection itself, from introspect().
+    if (message.type() != QDBusMessage::MethodCallMessage ||
+        message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable")) {
         return false;
     }
     if (QThread::currentThread() != thread()) {
@@ -188,11 +190,10 @@ bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection&
 }
 
 void DBusMenu::Handle(const QDBusMessage& message) {
-    QDBusMessage answer = Answer(message);
-    if (!message.isReplyRequired() && answer.type() != QDBusMessage::ErrorMessage) {
-        return;
+    const QDBusMessage answer = Answer(message);
+    if (message.isReplyRequired()) {
+        m_bus.send(answer);
     }
-    m_bus.send(answer);
 }
 
 bool DBusMenu::Valid(int id) const {

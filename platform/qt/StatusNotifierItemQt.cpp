@@ -166,7 +166,9 @@ QVariantMap StatusNotifierItem::Properties() const {
 }
 
 bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
-    if (message.type() != QDBusMessage::MethodCallMessage) {
+    // Qt answers the introspection itself, from introspect().
+    if (message.type() != QDBusMessage::MethodCallMessage ||
+        message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable")) {
         return false;
     }
     if (QThread::currentThread() != thread()) {
@@ -179,11 +181,10 @@ bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusC
 }
 
 void StatusNotifierItem::Handle(const QDBusMessage& message) {
-    QDBusMessage answer = Answer(message);
-    if (!message.isReplyRequired() && answer.type() != QDBusMessage::ErrorMessage) {
-        return;
+    const QDBusMessage answer = Answer(message);
+    if (message.isReplyRequired()) {
+        m_bus.send(answer);
     }
-    m_bus.send(answer);
 }
 
 QDBusMessage StatusNotifierItem::Answer(const QDBusMessage& call) {
