@@ -90,11 +90,24 @@ void QtWindows::SetForeground(WindowHandle window) {
     if (widget == nullptr) {
         return;
     }
-    m_foreground = HandleOf(widget->window());
-    if (widget->isVisible()) {
-        widget->window()->raise();
-        widget->window()->activateWindow();
+    QWidget* top = widget->window();
+    m_foreground = HandleOf(top);
+    if (!top->isVisible()) {
+        return;
     }
+    // A Wayland compositor raises and focuses a window only when asked with
+    // the input event that asked for it, which a program acting on its own
+    // (a warning at the last minute) has not got: Qt's raise and activation
+    // requests then do nothing, and the window stays behind the one in use.
+    // A newly mapped window is given the focus, so the window is unmapped and
+    // mapped again. Nothing of the program hears of it: the window is hidden
+    // and shown within this call, and no window message follows from it.
+    if (QGuiApplication::platformName() == QLatin1String("wayland") && !top->isActiveWindow()) {
+        top->hide();
+        top->show();
+    }
+    top->raise();
+    top->activateWindow();
 }
 
 void QtWindows::ForgetForeground(WindowHandle window) {

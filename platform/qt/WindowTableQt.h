@@ -18,6 +18,7 @@
 #include "platform/dialogmanager/DefaultSystemMenu.h"
 #include "platform/dialogmanager/DialogControl.h"
 #include "platform/dialogmanager/ModalScope.h"
+#include "platform/qt/AccessibleRolesQt.h"
 
 class QEventLoop;
 
@@ -88,6 +89,8 @@ class QtWindows final : public ModalWindows {
     void ForgetForeground(WindowHandle window);
 
   private:
+    // The windows' roles for an assistive technology, from the first window on.
+    AccessibleRoles m_accessible;
     std::uintptr_t m_nextHandle = 0x100;
     std::map<WindowHandle, QtWindow> m_windows;
     std::vector<WindowHandle> m_modal;
