@@ -16,6 +16,7 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -77,53 +78,70 @@ class TestBus {
     QString m_address;
 };
 
-// The desktop's watcher, and its host while it has one, played by a script.
-class ScriptedWatcher {
+// A process on the test's bus that prints what happens to it, a line each.
+class BusProcess {
   public:
-    ScriptedWatcher(const QString& address, const QStringList& options) {
+    BusProcess(const QString& address, const QString& program, const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        m_script.setProcessEnvironment(environment);
-        m_script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_script.start(QStringLiteral("/usr/bin/python3"),
-                       QStringList{QStringLiteral(QUOTAMIN_SNI_WATCHER)} + options);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
     }
-    ~ScriptedWatcher() {
-        m_script.kill();
-        m_script.waitForFinished(kCallMs);
+    ~BusProcess() {
+        m_process.kill();
+        m_process.waitForFinished(kCallMs);
     }
-    ScriptedWatcher(const ScriptedWatcher&) = delete;
-    ScriptedWatcher& operator=(const ScriptedWatcher&) = delete;
+    BusProcess(const BusProcess&) = delete;
+    BusProcess& operator=(const BusProcess&) = delete;
 
-    // Waits for the line the script prints when it hears `line`.
+    // Waits for the process to print `line`.
     ::testing::AssertionResult Heard(const std::string& line) {
         const auto until = std::chrono::steady_clock::now() + kGuiPatience;
         for (;;) {
-            while (m_script.canReadLine()) {
-                if (m_script.readLine().trimmed().toStdString() == line) {
+            while (m_process.canReadLine()) {
+                m_printed.push_back(m_process.readLine().trimmed().toStdString());
+                if (m_printed.back() == line) {
                     return ::testing::AssertionSuccess();
                 }
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 until - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !m_script.waitForReadyRead(static_cast<int>(left.count()))) {
-                return ::testing::AssertionFailure() << "the watcher never heard: " << line;
+            if (left.count() <= 0 || !m_process.waitForReadyRead(static_cast<int>(left.count()))) {
+                return ::testing::AssertionFailure() << "never printed: " << line;
             }
         }
     }
     void Tell(const char* command) {
-        m_script.write(command);
-        m_script.write("\n");
-        m_script.waitForBytesWritten(kCallMs);
+        m_process.write(command);
+        m_process.write("\n");
+        m_process.waitForBytesWritten(kCallMs);
     }
-    // As the panel that holds it ends.
+    // Its input ends, and so does it.
     void End() {
-        m_script.closeWriteChannel();
-        m_script.waitForFinished(kCallMs);
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(kCallMs);
+    }
+    // Every line it printed, once it has ended.
+    std::vector<std::string> Printed() {
+        while (m_process.canReadLine()) {
+            m_printed.push_back(m_process.readLine().trimmed().toStdString());
+        }
+        return m_printed;
     }
 
   private:
-    QProcess m_script;
+    QProcess m_process;
+    std::vector<std::string> m_printed;
+};
+
+// The desktop's watcher, and its host while it has one, played by a script:
+// ends as the panel that holds it does.
+class ScriptedWatcher : public BusProcess {
+  public:
+    ScriptedWatcher(const QString& address, const QStringList& options)
+        : BusProcess(address, QStringLiteral("/usr/bin/python3"),
+                     QStringList{QStringLiteral(QUOTAMIN_SNI_WATCHER)} + options) {}
 };
 
 // What the icons told the window system, from the GUI thread.
@@ -297,6 +315,29 @@ TEST(QtStatusNotifierItem, EachNewWatcherHasTheItemRegistered) {
         EXPECT_TRUE(second.Heard(icons.Registered()));
         EXPECT_TRUE(icons.ShownBy(ShownBy::Item));
     }
+}
+
+// Qt puts a tray icon of its own on the bus when it finds a host at its
+// first one in the process: the program makes its fallback only while no host
+// is there, so no icon of Qt's ever stands beside the program's item.
+TEST(QtStatusNotifierItem, QtNeverPutsATrayIconOfItsOwnOnTheBus) {
+    TestBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty()) << "no dbus-daemon";
+    ScriptedWatcher watcher(bus.Address(), {"--host"});
+    ASSERT_TRUE(watcher.Heard("ready"));
+    BusProcess program(bus.Address(), QStringLiteral(QUOTAMIN_NOTIFY_ICON_CHILD), {});
+    EXPECT_TRUE(program.Heard("item"));
+    for (const char* host : {"nohost", "host", "nohost"}) {
+        watcher.Tell(host);
+        EXPECT_TRUE(program.Heard(std::strcmp(host, "host") == 0 ? "item" : "fallback")) << host;
+    }
+    program.End();
+    watcher.End();
+    const std::vector<std::string> printed = watcher.Printed();
+    EXPECT_EQ(std::count_if(printed.begin(), printed.end(),
+                            [](const std::string& line) { return line.starts_with("item "); }),
+              1)
+        << "only the program's own item registered";
 }
 
 // Reads an a(iiay): each icon's width, height and pixels.

@@ -22,6 +22,26 @@ from gi.repository import GLib
 NAME = 'org.kde.StatusNotifierWatcher'
 PATH = '/StatusNotifierWatcher'
 
+INTROSPECTION = '''<node>
+<interface name="org.kde.StatusNotifierWatcher">
+<method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+<method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+<property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+<property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+<property name="ProtocolVersion" type="i" access="read"/>
+<signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+<signal name="StatusNotifierHostRegistered"/>
+<signal name="StatusNotifierHostUnregistered"/>
+</interface>
+<interface name="org.freedesktop.DBus.Properties">
+<method name="Get"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+<method name="GetAll"><arg type="s" direction="in"/><arg type="a{sv}" direction="out"/></method>
+</interface>
+<interface name="org.freedesktop.DBus.Introspectable">
+<method name="Introspect"><arg type="s" direction="out"/></method>
+</interface>
+</node>'''
+
 
 def say(*words):
     print(*words, flush=True)
@@ -69,6 +89,11 @@ class Watcher(dbus.service.Object):
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature='s', out_signature='a{sv}')
     def GetAll(self, interface):
         return self.properties()
+
+    # Its description, properties too, which Qt's own tray reads through.
+    @dbus.service.method(dbus.INTROSPECTABLE_IFACE, out_signature='s')
+    def Introspect(self):
+        return INTROSPECTION
 
     def set_host(self, host):
         self.host = host
