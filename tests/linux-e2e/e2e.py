@@ -416,9 +416,16 @@ class Story:
     def focus_terminal(self, user, fullscreen=False):
         desktop = self.sessions[user].desktop
         desktop.command('[app_id=foot] ' + ('fullscreen enable' if fullscreen else 'focus'))
-        wait_for('the terminal focused', lambda: [
-            w for w in desktop.windows() if w.get('app_id') == 'foot' and w['focused'] and
-            bool(w['fullscreen_mode']) == fullscreen])
+        try:
+            wait_for('the terminal focused', lambda: [
+                w for w in desktop.windows() if w.get('app_id') == 'foot' and w['focused'] and
+                bool(w['fullscreen_mode']) == fullscreen], timeout=2)
+        except Failure:
+            raise Failure('the terminal focused%s: sway has %r' % (
+                ' and fullscreen' if fullscreen else '', [
+                    {key: w.get(key) for key in ('app_id', 'name', 'focused', 'visible',
+                                                 'fullscreen_mode', 'urgent')}
+                    for w in desktop.windows()]))
 
     def hide(self, user):
         self.hands[user].ask('press', window='main', name='Close')
