@@ -390,6 +390,11 @@ class Story:
                 return node
         return None
 
+    def expect_running(self, user, when):
+        code = self.sessions[user].program.poll()
+        expect(code is None, 'the program runs on %s, not ended with %s; it said %r' % (
+            when, code, self.sessions[user].errors().get('quotamin')))
+
     def front_on_sway(self, user, what, share=0.5):
         """Waits for sway to focus the program's window, to a deadline (a
         share of the programs' minute: the next minute's tick is not to come
@@ -1104,11 +1109,14 @@ class Story:
         self.focus_terminal(user)
         self.next_minute(user)
         at_five = self.front_on_sway(user, 'warning at 5, the window hidden, the terminal focused')
+        # Through the warning's minute the program keeps its window in front.
+        self.next_minute(user)
         self.focus_terminal(user)
         expect(self.program_on_sway(user) is not None, 'the window stays mapped')
         while self.remaining[user] > 1:
             self.next_minute(user)
         at_one = self.front_on_sway(user, 'warning at 1, the window mapped, the terminal focused')
+        self.expect_running(user, 'at the warning at 1')
         # Before the time runs out.
         self.more_minutes(user)
         self.expect_notified(user, [status_of(5), status_of(1)], timeout=2)
@@ -1139,6 +1147,7 @@ class Story:
         self.front_on_sway(user, 'warning at 5, the window hidden, the terminal fullscreen')
         while self.remaining[user] > 1:
             self.next_minute(user)
+            self.expect_running(user, 'after the warning at 5 behind a fullscreen window')
         self.front_on_sway(user, 'warning at 1, the terminal fullscreen')
         # (The notification before went when the administrator gave six
         # minutes: the session was out of danger.)
