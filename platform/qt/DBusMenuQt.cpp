@@ -132,16 +132,22 @@ std::optional<QList<int>> ReadIds(const QVariant& value, int most) {
         return ids;  // an empty array arrives as nothing to read
     }
     const QDBusArgument argument = value.value<QDBusArgument>();
+    bool tooMany = false;
     argument.beginArray();
     while (!argument.atEnd()) {
         if (ids.size() >= most) {
-            return std::nullopt;
+            tooMany = true;
+            break;
         }
         int id = 0;
         argument >> id;
         ids.append(id);
     }
+    // Ends the reading even of a list left unread: the reader holds the message until then.
     argument.endArray();
+    if (tooMany) {
+        return std::nullopt;
+    }
     return ids;
 }
 
@@ -180,6 +186,7 @@ bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection&
         message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable")) {
         return false;
     }
+    // What it answers from lives on the thread of the window system.
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
             this, [this, message] { Handle(message); }, Qt::QueuedConnection);
@@ -352,10 +359,12 @@ QDBusMessage DBusMenu::Answer(const QDBusMessage& call) {
         QList<Event> events;
         if (in[0].canConvert<QDBusArgument>()) {
             const QDBusArgument argument = in[0].value<QDBusArgument>();
+            bool tooMany = false;
             argument.beginArray();
             while (!argument.atEnd()) {
                 if (events.size() >= kMostInOneCall) {
-                    return Refused(call, QStringLiteral("Too many events."));
+                    tooMany = true;
+                    break;
                 }
                 Event event{};
                 QDBusVariant data;
@@ -366,6 +375,9 @@ QDBusMessage DBusMenu::Answer(const QDBusMessage& call) {
                 events.append(event);
             }
             argument.endArray();
+            if (tooMany) {
+                return Refused(call, QStringLiteral("Too many events."));
+            }
         }
         QList<int> errors;
         for (const Event& event : events) {

@@ -151,6 +151,8 @@ QVariantMap StatusNotifierItem::Properties() const {
         {QStringLiteral("Status"), m_active ? QStringLiteral("Active") : QStringLiteral("Passive")},
         {QStringLiteral("WindowId"), 0},
         {QStringLiteral("IconName"), QStringLiteral("quotamin")},
+        // The icon is in the desktop's own theme, where the package installs it.
+        {QStringLiteral("IconThemePath"), QString()},
         {QStringLiteral("IconPixmap"), QVariant::fromValue(pixmaps)},
         {QStringLiteral("OverlayIconName"), QString()},
         {QStringLiteral("OverlayIconPixmap"), QVariant::fromValue(QList<Pixmap>{})},
@@ -171,6 +173,7 @@ bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusC
         message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable")) {
         return false;
     }
+    // What it answers from lives on the thread of the window system.
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
             this, [this, message] { Handle(message); }, Qt::QueuedConnection);
@@ -239,6 +242,7 @@ QString StatusNotifierItem::introspect(const QString&) const {
         "<property name=\"Status\" type=\"s\" access=\"read\"/>"
         "<property name=\"WindowId\" type=\"i\" access=\"read\"/>"
         "<property name=\"IconName\" type=\"s\" access=\"read\"/>"
+        "<property name=\"IconThemePath\" type=\"s\" access=\"read\"/>"
         "<property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\"/>"
         "<property name=\"OverlayIconName\" type=\"s\" access=\"read\"/>"
         "<property name=\"OverlayIconPixmap\" type=\"a(iiay)\" access=\"read\"/>"

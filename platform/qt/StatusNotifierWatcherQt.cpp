@@ -1,6 +1,6 @@
 #include "platform/qt/StatusNotifierWatcherQt.h"
 
-#include <QtDBus/QDBusConnectionInterface>
+#include <QtCore/QTimer>
 #include <QtDBus/QDBusVariant>
 
 namespace quotamin {
@@ -9,7 +9,6 @@ namespace {
 
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
-constexpr const char* kItemPath = "/StatusNotifierItem";
 // Long enough for a busy desktop's watcher; a watcher slower than that is
 // asked again when it next changes hands.
 constexpr int kPatienceMs = 5000;
@@ -98,25 +97,32 @@ void StatusNotifierWatcher::Follow(const QString& owner) {
 void StatusNotifierWatcher::AskHosts() {
     QDBusMessage question = WatcherCall("org.freedesktop.DBus.Properties", "Get");
     question << QString::fromLatin1(kWatcher) << QStringLiteral("IsStatusNotifierHostRegistered");
-    m_bus.callWithCallback(question, this, SLOT(HostsAnswered(QDBusMessage)),
-                           SLOT(HostsNotAnswered(QDBusError, QDBusMessage)), kPatienceMs);
+    auto pending =
+        std::make_unique<QDBusPendingCallWatcher>(m_bus.asyncCall(question, kPatienceMs));
+    QDBusPendingCallWatcher* call = pending.get();
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this, call, owner = m_owner] {
+        Answered(owner, call->reply());
+        // The call goes once its signal is over.
+        QTimer::singleShot(0, this, [this, call] {
+            std::erase_if(m_questions, [call](const auto& asked) { return asked.get() == call; });
+        });
+    });
+    m_questions.push_back(std::move(pending));
 }
 
-void StatusNotifierWatcher::HostsAnswered(const QDBusMessage& reply) {
-    if (reply.service() != m_owner) {
-        return;  // from a watcher that has gone since
+void StatusNotifierWatcher::Answered(const QString& askedOf, const QDBusMessage& reply) {
+    if (askedOf != m_owner) {
+        return;  // a watcher that has gone since
     }
-    const QVariant value = reply.arguments().value(0).value<QDBusVariant>().variant();
-    Set(value.typeId() == QMetaType::Bool && value.toBool() ? Hosts::Present : Hosts::None);
-}
-
-void StatusNotifierWatcher::HostsNotAnswered(const QDBusError& error, const QDBusMessage&) {
-    if (m_owner.isEmpty()) {
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        const QVariant value = reply.arguments().value(0).value<QDBusVariant>().variant();
+        Set(value.typeId() == QMetaType::Bool && value.toBool() ? Hosts::Present : Hosts::None);
         return;
     }
-    // A watcher that is too slow to answer may yet have a host: the question
-    // stays open rather than guess. One that answers with an error has none.
-    if (error.type() != QDBusError::NoReply && error.type() != QDBusError::Timeout) {
+    // A watcher that answers with an error has no host. One that is too slow
+    // to answer may yet have one: the question stays open rather than guess.
+    const QDBusError::ErrorType error = QDBusError(reply).type();
+    if (error != QDBusError::NoReply && error != QDBusError::Timeout) {
         Set(Hosts::None);
     }
 }

@@ -12,8 +12,11 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusServiceWatcher>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace quotamin {
 
@@ -35,8 +38,6 @@ class StatusNotifierWatcher final : public QObject {
     void OwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
     void OwnerFound(const QDBusMessage& reply);
     void OwnerNotFound(const QDBusError& error, const QDBusMessage& call);
-    void HostsAnswered(const QDBusMessage& reply);
-    void HostsNotAnswered(const QDBusError& error, const QDBusMessage& call);
     void HostRegistered(const QDBusMessage& signal);
     void HostUnregistered(const QDBusMessage& signal);
 
@@ -44,6 +45,8 @@ class StatusNotifierWatcher final : public QObject {
     // A watcher owns the name now, or none does (`owner` empty).
     void Follow(const QString& owner);
     void AskHosts();
+    // The answer of the watcher that was `askedOf` whether a host is there.
+    void Answered(const QString& askedOf, const QDBusMessage& reply);
     void Set(Hosts hosts);
 
     QDBusConnection m_bus;
@@ -52,6 +55,8 @@ class StatusNotifierWatcher final : public QObject {
     // The unique name of the watcher the answers must come from.
     QString m_owner;
     Hosts m_hosts = Hosts::Unknown;
+    // The questions not answered yet, each tied to the watcher it was asked of.
+    std::vector<std::unique_ptr<QDBusPendingCallWatcher>> m_questions;
 };
 
 }  // namespace quotamin

@@ -317,6 +317,29 @@ TEST(QtStatusNotifierItem, EachNewWatcherHasTheItemRegistered) {
     }
 }
 
+// A watcher that never answers leaves the question open: no icon of Qt's,
+// which would ask it again and wait, and the window goes on answering. One
+// that answers with an error has no host.
+TEST(QtStatusNotifierItem, AWatcherThatDoesNotAnswerFreezesNothing) {
+    struct Case {
+        const char* mood;
+        ShownBy by;
+    };
+    for (const Case& c : {Case{"--mute", ShownBy::Nothing}, Case{"--broken", ShownBy::Fallback}}) {
+        SCOPED_TRACE(c.mood);
+        IconsOnBus icons;
+        ASSERT_FALSE(icons.Address().isEmpty()) << "no dbus-daemon";
+        ScriptedWatcher watcher(icons.Address(), {QString::fromLatin1(c.mood)});
+        ASSERT_TRUE(watcher.Heard("ready"));
+        ASSERT_TRUE(icons.Icon(NIM_ADD, "dave, 8 minutes remaining"));
+        EXPECT_TRUE(watcher.Heard("asked"));
+        EXPECT_TRUE(icons.ShownBy(c.by));
+        EXPECT_TRUE(icons.Icon(NIM_MODIFY, "dave, 7 minutes remaining"));
+        watcher.End();
+        EXPECT_TRUE(icons.ShownBy(ShownBy::Fallback)) << "the watcher has gone";
+    }
+}
+
 // Qt puts a tray icon of its own on the bus when it finds a host at its
 // first one in the process: the program makes its fallback only while no host
 // is there, so no icon of Qt's ever stands beside the program's item.

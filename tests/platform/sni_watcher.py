@@ -8,8 +8,10 @@ for each signal of a StatusNotifierItem. Reads commands, a line each: "host"
 (a host registers, as a panel's does) and "nohost" (the host goes). Ends when
 its input ends, or when another watcher takes its name over.
 
-Options: --host   a host is there from the start
+Options: --host     a host is there from the start
          --replace  take the name over from the watcher that has it
+         --mute     never answers whether a host is there (prints "asked")
+         --broken   answers that question with an error (prints "asked")
 """
 
 import sys
@@ -52,6 +54,8 @@ class Watcher(dbus.service.Object):
         super().__init__(bus, PATH)
         self.items = []
         self.host = host
+        self.mood = next((a for a in sys.argv if a in ('--mute', '--broken')), None)
+        self.unanswered = []
 
     @dbus.service.method(NAME, in_signature='s', sender_keyword='sender')
     def RegisterStatusNotifierItem(self, service, sender=None):
@@ -82,9 +86,18 @@ class Watcher(dbus.service.Object):
             'ProtocolVersion': dbus.Int32(0),
         }
 
-    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature='ss', out_signature='v')
-    def Get(self, interface, name):
-        return self.properties()[str(name)]
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature='ss', out_signature='v',
+                         async_callbacks=('answer', 'fail'))
+    def Get(self, interface, name, answer, fail):
+        if name == 'IsStatusNotifierHostRegistered' and self.mood:
+            say('asked')
+            if self.mood == '--broken':
+                fail(dbus.exceptions.DBusException(
+                    'no such property', name='org.freedesktop.DBus.Error.InvalidArgs'))
+            else:
+                self.unanswered.append(answer)
+            return
+        answer(self.properties()[str(name)])
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature='s', out_signature='a{sv}')
     def GetAll(self, interface):
