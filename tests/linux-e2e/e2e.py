@@ -1,8 +1,10 @@
-"""The installed Linux program in two users' desktop sessions, driven from
-outside through the accessibility bus and checked on the files it keeps and
-the calls it makes to the session manager and logind. A story in a table of
-steps, each building on the ones before; the first step that fails ends the
-run. Run as root, with the package installed:
+"""The installed Linux program in desktop sessions, driven from outside
+through the accessibility bus and checked on the files it keeps, the calls it
+makes to the session manager and logind, and the notifications it sends: two
+users' sessions on X11 (openbox, tint2), then a third user's on Wayland
+(sway, swaybar), where sway tells whether the warnings come to the front. A
+story in a table of steps, each building on the ones before; the first step
+that fails ends the run. Run as root, with the package installed:
 
     e2e.py <screenshot directory>
 """
@@ -1149,6 +1151,7 @@ class Story:
             self.next_minute(user)
             self.expect_running(user, 'after the warning at 5 behind a fullscreen window')
         self.front_on_sway(user, 'warning at 1, the terminal fullscreen')
+        self.expect_running(user, 'after the warning at 1 behind a fullscreen window')
         # (The notification before went when the administrator gave six
         # minutes: the session was out of danger.)
         self.expect_notified(user, [status_of(5), status_of(1)], since=notified,
@@ -1161,7 +1164,11 @@ class Story:
             raise Failure("the session's end did not end the program; the session manager "
                           "heard %r, logind %r" % (calls_of(session.manager_log),
                                                    self.system_bus.calls()))
-        self.the_session_is_ended(session, ['Logout 1'], logind_before)
+        try:
+            self.the_session_is_ended(session, ['Logout 1'], logind_before)
+        except Failure as failure:
+            raise Failure('%s (the program ended with %s; it said %r)' % (
+                failure, session.program.returncode, session.errors().get('quotamin')))
         self.hands.pop(user).stop()
         print('    (notifications after the warning at 1: %r)' % [
             n['body'] for n in session.notifications()[notified + 2:]])

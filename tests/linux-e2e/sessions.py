@@ -1,9 +1,9 @@
 """The test machine's side of the story: a private system bus with a mock
 logind and the installed system service, Unix users, and a desktop session
-for each log-in (virtual screen, window manager and panel with a
-notification area, session bus, the accessibility bus, a mock GNOME session
-manager), each session's processes in one process group and known to logind,
-as a log-in gives them."""
+for each log-in (a desktop of either kind: X11 with openbox and tint2, or
+sway with swaybar; session bus, the accessibility bus, a mock GNOME session
+manager, a notification server), each session's processes in one process
+group and known to logind, as a log-in gives them."""
 
 import datetime
 import json
