@@ -14,6 +14,10 @@ namespace {
 
 // The kernel's overflow uid, "nobody": never a person.
 constexpr uid_t kOverflowUid = 65534;
+// The uids systemd hands to the services it runs as DynamicUser=: no one
+// logs in as them.
+constexpr uid_t kFirstDynamicServiceUid = 61184;
+constexpr uid_t kLastDynamicServiceUid = 65519;
 
 std::optional<uid_t> Number(const std::string& text) {
     unsigned long value = 0;
@@ -61,8 +65,6 @@ UidRange ReadUidRange(const std::string& loginDefsPath) {
         const std::optional<uid_t> number = Number(value);
         if (key == "UID_MIN" && number && *number > 0) {
             range.min = *number;
-        } else if (key == "UID_MAX" && number) {
-            range.max = *number;
         }
     }
     return range;
@@ -84,7 +86,8 @@ std::optional<Account> Accounts::ByName(const std::string& name) const {
 }
 
 bool Accounts::IsRationed(uid_t uid) const {
-    return uid != 0 && uid >= m_range.min && uid != kOverflowUid;
+    return uid != 0 && uid >= m_range.min && uid != kOverflowUid &&
+           !(uid >= kFirstDynamicServiceUid && uid <= kLastDynamicServiceUid);
 }
 
 std::vector<Account> Accounts::RationedAccounts() const {
@@ -104,7 +107,7 @@ std::vector<Account> Accounts::RationedAccounts() const {
         if (error != 0 || found == nullptr) {
             break;
         }
-        if (IsRationed(found->pw_uid) && found->pw_uid <= m_range.max && found->pw_name) {
+        if (IsRationed(found->pw_uid) && found->pw_name) {
             accounts.push_back({found->pw_uid, found->pw_name});
         }
     }

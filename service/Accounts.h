@@ -1,7 +1,9 @@
 #pragma once
 // The machine's user accounts as the system's user database gives them, and
 // which of them are rationed: never root, never a system account (below
-// UID_MIN of /etc/login.defs), never the kernel's overflow account "nobody".
+// UID_MIN of /etc/login.defs), never the kernel's overflow account "nobody",
+// never systemd's dynamic service users. Accounts above UID_MAX are rationed
+// (a network directory's people often have such numbers) and listed.
 
 #include <sys/types.h>
 
@@ -16,14 +18,13 @@ struct Account {
     std::string name;
 };
 
-// The range of ordinary accounts that useradd hands out, from login.defs.
+// Where ordinary accounts begin, from login.defs.
 struct UidRange {
     uid_t min = 1000;
-    uid_t max = 60000;
 };
 
-// UID_MIN and UID_MAX from a login.defs file; the defaults where the file or a
-// value is missing or unreadable.
+// UID_MIN from a login.defs file; the default where the file or the value is
+// missing or unreadable.
 UidRange ReadUidRange(const std::string& loginDefsPath);
 
 class Accounts {
@@ -33,7 +34,7 @@ class Accounts {
     std::optional<Account> ById(uid_t uid) const;
     std::optional<Account> ByName(const std::string& name) const;
     bool IsRationed(uid_t uid) const;
-    // Every rationed account of the ordinary range, by uid.
+    // Every rationed account the user database lists, by uid.
     std::vector<Account> RationedAccounts() const;
 
   private:

@@ -88,7 +88,12 @@ class ServiceBooks final : public QObject, public SessionBooks {
     StatusReport Evaluate() override {
         StatusReport report =
             m_status ? m_status->report : StatusReport{kServiceUnreachableText, false, true};
-        report.showWindow = report.showWindow || std::exchange(m_showOnce, false);
+        // Once for each status that asks for it: a window the status puts in
+        // front is not taken back to the front at every later paint, so
+        // in the last minute the user can still switch to their own work and
+        // save it (a compositor gives the focus back to a window mapped anew,
+        // and a window losing the focus is painted again).
+        report.showWindow = std::exchange(m_showOnce, false);
         return report;
     }
 
@@ -150,7 +155,7 @@ class ServiceBooks final : public QObject, public SessionBooks {
     void EndAdministration(bool stopRationing) override {
         const QDBusMessage reply = Call("EndAdministration", {stopRationing});
         if (reply.type() == QDBusMessage::ReplyMessage) {
-            m_status = StatusFrom(reply.arguments());
+            Take(StatusFrom(reply.arguments()));
             Warn();
         }
     }
@@ -174,7 +179,7 @@ class ServiceBooks final : public QObject, public SessionBooks {
         const QString member = message.member();
         if (member == QLatin1String("StatusChanged")) {
             if (std::optional<Status> status = StatusFrom(message.arguments())) {
-                m_status = std::move(status);
+                Take(std::move(status));
                 Warn();
                 TellWindow();
             }
@@ -226,7 +231,16 @@ class ServiceBooks final : public QObject, public SessionBooks {
             ToAnsi(values.at(3).toString())};
     }
 
-    void Attach() { m_status = StatusFrom(Call("Attach", {}).arguments()); }
+    void Attach() { Take(StatusFrom(Call("Attach", {}).arguments())); }
+
+    // The status as the service now gives it; one that asks for the window
+    // has it shown once.
+    void Take(std::optional<Status> status) {
+        m_status = std::move(status);
+        if (m_status && m_status->report.showWindow) {
+            m_showOnce = true;
+        }
+    }
 
     void Refresh() {
         const QDBusMessage reply = Call("GetStatus", {});

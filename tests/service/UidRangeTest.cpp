@@ -34,32 +34,31 @@ TEST_F(UidRangeTest, ReadsTheRangeOrKeepsTheDefaults) {
     struct Case {
         const char* content;
         uid_t min;
-        uid_t max;
     } cases[] = {
-        {"", 1000, 60000},
-        {"UID_MIN 500\nUID_MAX 30000\n", 500, 30000},
-        {"# UID_MIN 2000\n  UID_MIN\t\t1500\n", 1500, 60000},
-        {"UID_MIN 0\n", 1000, 60000},  // root is never rationed: not a minimum
-        {"UID_MIN -1\nUID_MAX x\n", 1000, 60000},
-        {"UID_MIN 1200x\n", 1000, 60000},
-        {"UID_MINIMUM 3\nGID_MIN 7\n", 1000, 60000},
+        {"", 1000},
+        {"UID_MIN 500\nUID_MAX 30000\n", 500},
+        {"# UID_MIN 2000\n  UID_MIN\t\t1500\n", 1500},
+        {"UID_MIN 0\n", 1000},  // root is never rationed: not a minimum
+        {"UID_MIN -1\nUID_MAX x\n", 1000},
+        {"UID_MIN 1200x\n", 1000},
+        {"UID_MINIMUM 3\nGID_MIN 7\n", 1000},
     };
     for (const Case& c : cases) {
         const UidRange range = Read(c.content);
         EXPECT_EQ(range.min, c.min) << c.content;
-        EXPECT_EQ(range.max, c.max) << c.content;
     }
     const UidRange missing = ReadUidRange("/nonexistent/login.defs");
     EXPECT_EQ(missing.min, 1000u);
 }
 
 TEST(AccountsTest, NeverRationsRootSystemAccountsOrNobody) {
-    const Accounts accounts(UidRange{1000, 60000});
+    const Accounts accounts(UidRange{1000});
     struct Case {
         uid_t uid;
         bool rationed;
     } cases[] = {{0, false},    {1, false},    {999, false},   {1000, true},
-                 {60000, true}, {60001, true}, {65534, false}, {200000, true}};
+                 {60000, true}, {60001, true}, {61184, false}, {65519, false},
+                 {65520, true}, {65534, false}, {200000, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(accounts.IsRationed(c.uid), c.rationed) << c.uid;
     }
