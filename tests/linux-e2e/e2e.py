@@ -1111,10 +1111,14 @@ class Story:
         self.focus_terminal(user)
         self.next_minute(user)
         at_five = self.front_on_sway(user, 'warning at 5, the window hidden, the terminal focused')
-        # Through the warning's minute the program keeps its window in front.
-        self.next_minute(user)
+        # The user goes back to their work; the program leaves them there
+        # until the next warning.
         self.focus_terminal(user)
-        expect(self.program_on_sway(user) is not None, 'the window stays mapped')
+        self.next_minute(user)
+        terminal = [w for w in session.desktop.windows() if w.get('app_id') == 'foot']
+        expect(terminal and terminal[0]['focused'] and self.program_on_sway(user) is not None,
+               'at 4 minutes the terminal keeps the focus, the window stays mapped: sway has %r'
+               % [(w.get('app_id'), w['focused']) for w in session.desktop.windows()])
         while self.remaining[user] > 1:
             self.next_minute(user)
         at_one = self.front_on_sway(user, 'warning at 1, the window mapped, the terminal focused')
