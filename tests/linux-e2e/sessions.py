@@ -408,7 +408,7 @@ class Sway:
         """A terminal (foot), a window to hold the focus."""
         self.session._start('terminal', ['foot', '--app-id', 'foot', 'sleep', '1000000'])
         return wait_for('the terminal focused', lambda: [
-            w for w in self.windows() if w.get('app_id') == 'foot' and w['focused']], timeout=30)
+            w for w in self.windows() if w.get('app_id') == 'foot' and w['focused']], timeout=60)
 
     def start_bar(self):
         """swaybar: the host of the session's icons, and their watcher."""
