@@ -5,6 +5,7 @@
 
 #include "platform/Messages.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/IconStandInQt.h"
 #include "platform/qt/MenusQt.h"
 #include "platform/qt/StatusNotifierItemQt.h"
 #include "platform/qt/StatusNotifierWatcherQt.h"
@@ -90,6 +91,11 @@ void QtNotifyIcons::StartItem() {
                                         }
                                     }}});
     }
+    // Where nothing shows the icon at all, its tooltip is kept in view
+    // another way.
+    if (bus.isConnected()) {
+        m_standIn = std::make_unique<IconStandIn>(bus, [this] { ClickAll(); });
+    }
     // Registers the item, once exported, with every watcher that comes.
     m_watcher = std::make_unique<StatusNotifierWatcher>(bus, [this](Hosts) { Place(false); });
 }
@@ -129,6 +135,11 @@ void QtNotifyIcons::Place(bool iconsChanged) {
     }
     const bool changed = present != m_hostPresent;
     m_hostPresent = present;
+    if (m_standIn) {
+        m_standIn->Update(present, m_shown.empty()
+                                       ? std::nullopt
+                                       : std::optional(m_shown.begin()->second.toolTip));
+    }
     if ((changed || iconsChanged) && m_shownChanged) {
         m_shownChanged(present);
     }

@@ -30,6 +30,7 @@
 
 namespace quotamin {
 
+class IconStandIn;
 class StatusNotifierItem;
 class StatusNotifierWatcher;
 
@@ -105,6 +106,7 @@ class QtNotifyIcons {
     std::map<Key, TrayIcon> m_shown;
     std::unique_ptr<StatusNotifierItem> m_item;
     std::unique_ptr<StatusNotifierWatcher> m_watcher;
+    std::unique_ptr<IconStandIn> m_standIn;
     bool m_hostPresent = true;
     std::function<void(bool)> m_shownChanged;
     // While no item host is there: an X11 tray may come or go, which Qt does not announce.

@@ -650,5 +650,67 @@ TEST(QtStatusNotifierItem, TheMenuListsTheEntriesAndRunsTheOneClickedWhateverEls
               QDBusMessage::ReplyMessage);
 }
 
+// The desktop's notification service, python-dbusmock's template, on the
+// test's bus: the calls it gets, each a line of its log.
+class NotificationServer : public BusProcess {
+  public:
+    NotificationServer(const QString& address, std::string log)
+        : BusProcess(address, QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                      QStringLiteral("--template"), QStringLiteral("notification_daemon"),
+                      QStringLiteral("--logfile"), QString::fromStdString(log)}),
+          m_log(std::move(log)) {}
+
+    // Waits for a call whose line holds every one of `parts`.
+    ::testing::AssertionResult Got(const std::vector<std::string>& parts) {
+        std::string last;
+        const bool got =
+            PollFor(
+                "a call with " + parts.front(),
+                [&] {
+                    std::ifstream log(m_log);
+                    for (std::string line; std::getline(log, line);) {
+                        last = line;
+                        if (std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
+                                return line.find(part) != std::string::npos;
+                            })) {
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                kGuiPatience)
+                .
+                operator bool();
+        return got ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "the last call logged: " << last;
+    }
+
+  private:
+    std::string m_log;
+};
+
+// GNOME without an extension shows no icon of any kind: the tooltip, with the
+// minutes left, is one low-urgency notice kept up to date, until a panel
+// shows the icon.
+TEST(QtStatusNotifierItem, WhereNothingShowsTheIconItsTipIsAQuietNoticeUntilAHostComes) {
+    IconsOnBus icons;
+    ASSERT_FALSE(icons.Address().isEmpty()) << "no dbus-daemon";
+    quotamin::testing::TempDirectory directory;
+    NotificationServer server(icons.Address(), directory.File("notices.log"));
+    ASSERT_TRUE(icons.Icon(NIM_ADD, "carol, 9 minutes remaining"));
+    EXPECT_TRUE(
+        server.Got({R"(Notify "Quotamin" 0 "quotamin" "Quotamin" "carol, 9 minutes remaining")",
+                    R"("resident": True)", R"("urgency": 0)", R"(["default", "Show Quotamin"])"}));
+    ASSERT_TRUE(icons.Icon(NIM_MODIFY, "carol, 8 minutes remaining"));
+    EXPECT_TRUE(
+        server.Got({R"(Notify "Quotamin" 1 "quotamin" "Quotamin" "carol, 8 minutes remaining")"}))
+        << "in place of the first";
+
+    ScriptedWatcher watcher(icons.Address(), {"--host"});
+    EXPECT_TRUE(icons.ShownBy(ShownBy::Item));
+    EXPECT_TRUE(server.Got({"CloseNotification 1"})) << "a panel shows the icon now";
+}
+
 }  // namespace
 }  // namespace quotamin::test
