@@ -352,17 +352,28 @@ class Story:
                'the window "%s" on the accessibility bus: a %s named %r; controls whose role '
                'is not %r: %r' % (title, tree['role'], tree['name'], CONTROLS[title], wrong))
 
+    def warnings_sent(self, user):
+        """The critical notifications the user's session was sent: the
+        warnings (the program may keep a notice of another urgency too)."""
+        return [note for note in self.sessions[user].notifications()
+                if note['hints'].get('urgency') == 2]
+
     def expect_notified(self, user, texts, since=0, first_replaces='previous', timeout=10.0):
-        """The notifications the user's session was sent from the `since`th
-        on: one critical notification per text, with the status box's text,
-        each replacing the one before (the first one replacing the
-        notification before it, none for the session's first, or what
-        first_replaces says; None: not checked)."""
-        session = self.sessions[user]
-        sent = wait_for('%d notifications of %s (saw %r)' % (
-            since + len(texts), user, session.notifications()),
-            lambda: (lambda n: n if len(n) >= since + len(texts) else None)(
-                session.notifications()), timeout=timeout)
+        """The warnings the user's session was sent from the `since`th on: one
+        critical notification per text, with the status box's text, each
+        replacing the one before (the first one replacing the warning before
+        it, none for the session's first, or what first_replaces says; None:
+        not checked)."""
+        sent = []
+
+        def enough():
+            sent[:] = self.warnings_sent(user)
+            return len(sent) >= since + len(texts)
+        try:
+            wait_for('warnings', enough, timeout=timeout)
+        except Failure:
+            raise Failure('%d warnings notified to %s, saw %r' % (since + len(texts), user,
+                                                                  sent))
         previous = sent[since - 1]['id'] if since else 0
         if first_replaces != 'previous':
             previous = first_replaces
@@ -737,8 +748,8 @@ class Story:
                    minute, expected))
         time.sleep(0.3)
         expect(not self.main(user)['showing'], 'the window stays hidden at 4 minutes')
-        expect(len(self.sessions[user].notifications()) == 1, 'no notification at 4 minutes: %r'
-               % self.sessions[user].notifications())
+        expect(len(self.warnings_sent(user)) == 1, 'no notification at 4 minutes: %r'
+               % self.warnings_sent(user))
         self.log.check('the minute ticks of %s' % user)
 
     def about_box(self, user):
@@ -875,7 +886,7 @@ class Story:
         self.expect_settings(user, 1, 30, 6, 0, timeout=2)
         self.expect_status(user, status_of(6), timeout=2)
         logind_before = len(self.system_bus.calls())
-        notified = len(self.sessions[user].notifications())
+        notified = len(self.warnings_sent(user))
         while self.remaining[user] > 1:
             remaining = self.next_minute(user, logoff=False)
             if remaining <= 5:
@@ -1057,11 +1068,22 @@ class Story:
         self.log.check('the start of %s' % user)
 
     def icon_with_swaybar(self, user):
-        """swaybar, started after the program and started again, lists the
-        program's icon with its tooltip."""
+        """Without a host for the icon, its tooltip is a notification of low
+        urgency; swaybar, started after the program, lists the program's icon
+        with its tooltip, and the notification goes; swaybar started again
+        lists it again."""
         session = self.sessions[user]
         pid = session.program.pid
         tooltip = '%s, Quotamin disabled' % user
+
+        def stand_ins():
+            return [note for note in session.notifications() if note['hints'].get('urgency') == 0
+                    and (note['summary'], note['body']) == ('Quotamin', tooltip)]
+        try:
+            stand_in = wait_for('the notification', stand_ins)[-1]['id']
+        except Failure:
+            raise Failure('no host for the icon: its tooltip %r as a notification of low urgency;'
+                          ' saw %r' % (tooltip, session.notifications()))
         for start in ('started after the program', 'started again'):
             if start != 'started after the program':
                 session.desktop.stop_bar()
@@ -1080,6 +1102,10 @@ class Story:
             expect([icon['title'] for icon in icons] == [tooltip],
                    "the icon's tooltip with swaybar, %s: %r, expected %r" % (
                        start, icons, tooltip))
+            if start == 'started after the program':
+                wait_for('the notification in place of the icon closed (closed: %r)'
+                         % session.notifications_closed(),
+                         lambda: stand_in in session.notifications_closed())
 
     def wayland_windows(self, user):
         """The windows the story opens on Wayland, native ones, each a dialog
@@ -1128,8 +1154,8 @@ class Story:
         self.expect_notified(user, [status_of(5), status_of(1)], timeout=2)
         for minutes, state in ((5, at_five), (1, at_one)):
             expect(state['focused'], 'the window focused at %d minutes: %r' % (minutes, state))
-        expect(session.notifications()[2:] == [], 'no notification after the warning at 1: %r'
-               % session.notifications()[2:])
+        expect(self.warnings_sent(user)[2:] == [], 'no warning after the one at 1: %r'
+               % self.warnings_sent(user)[2:])
         self.log.check('the warnings of %s' % user)
 
     def more_minutes(self, user):
@@ -1147,7 +1173,7 @@ class Story:
         session = self.sessions[user]
         self.hide(user)
         self.focus_terminal(user, fullscreen=True)
-        notified = len(session.notifications())
+        notified = len(self.warnings_sent(user))
         logind_before = len(self.system_bus.calls())
         self.next_minute(user)
         self.front_on_sway(user, 'warning at 5, the window hidden, the terminal fullscreen')
@@ -1175,7 +1201,7 @@ class Story:
                 failure, session.program.returncode, session.errors().get('quotamin')))
         self.hands.pop(user).stop()
         print('    (notifications after the warning at 1: %r)' % [
-            n['body'] for n in session.notifications()[notified + 2:]])
+            n['body'] for n in self.warnings_sent(user)[notified + 2:]])
         self.log.check("the end of %s's session" % user)
 
     def log_holds_only_whole_lines(self):

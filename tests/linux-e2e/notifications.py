@@ -1,7 +1,8 @@
 """A notification server on a user's session bus, as a python-dbusmock
-template: python-dbusmock's own notification server, whose Notify also
-writes what it was sent, one JSON line per call, to the file given as
-`record` (the mock's log writes a body's line ends as they are)."""
+template: python-dbusmock's own notification server, whose Notify and
+CloseNotification also write what they were sent, one JSON line per call,
+to the file given as `record` (the mock's log writes a body's line ends as
+they are)."""
 
 import dbusmock.templates.notification_daemon as notification_daemon
 
@@ -27,4 +28,11 @@ with open(%r, 'a') as record:
         'hints': {str(k): int(v) if isinstance(v, int) else str(v)
                   for k, v in args[6].items()},
         'expire_timeout': int(args[7]), 'id': int(ret)}) + '\\n')
+''' % parameters['record'])
+    # The template's answer too: the notification goes, closed by a call.
+    mock.AddMethod(MAIN_IFACE, 'CloseNotification', 'u', '', '''import json
+with open(%r, 'a') as record:
+    record.write(json.dumps({'closed': int(args[0])}) + '\\n')
+if args[0] < self.next_id:
+    self.EmitSignal('', 'NotificationClosed', 'uu', [args[0], 3])
 ''' % parameters['record'])

@@ -540,13 +540,20 @@ class Session:
              'org.freedesktop.DBus.NameHasOwner', 'string:' + name],
             capture_output=True, text=True).stdout.find('boolean true') >= 0
 
-    def notifications(self):
-        """The notifications the session's notification server was sent, in order."""
+    def _notification_calls(self):
         try:
             with open(self.notifications_log) as record:
                 return [json.loads(line) for line in record]
         except FileNotFoundError:
             return []
+
+    def notifications(self):
+        """The notifications the session's notification server was sent, in order."""
+        return [call for call in self._notification_calls() if 'closed' not in call]
+
+    def notifications_closed(self):
+        """The ids of the notifications the session's programs closed, in order."""
+        return [call['closed'] for call in self._notification_calls() if 'closed' in call]
 
     def autostart_command(self):
         """The program's autostart entry's command, as the session's log-in
