@@ -1,6 +1,5 @@
 #include "platform/qt/DBusMenuQt.h"
 
-#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusMetaType>
@@ -158,7 +157,7 @@ QDBusMessage Refused(const QDBusMessage& call, const QString& why) {
 }  // namespace
 
 DBusMenu::DBusMenu(QDBusConnection bus, Host host)
-    : m_bus(std::move(bus)), m_host(std::move(host)) {
+    : BusObject(std::move(bus)), m_host(std::move(host)) {
     RegisterTypes();
     m_bus.registerVirtualObject(QString::fromLatin1(kPath), this);
 }
@@ -178,29 +177,6 @@ void DBusMenu::SetEntries(const std::vector<MenuItem>& entries) {
                                    QStringLiteral("LayoutUpdated"));
     updated << m_revision << 0;
     m_bus.send(updated);
-}
-
-bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
-    // Qt answers the introspection itself, from introspect().
-    if (message.type() != QDBusMessage::MethodCallMessage ||
-        message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable")) {
-        return false;
-    }
-    // What it answers from lives on the thread of the window system.
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, message] { Handle(message); }, Qt::QueuedConnection);
-    } else {
-        Handle(message);
-    }
-    return true;
-}
-
-void DBusMenu::Handle(const QDBusMessage& message) {
-    const QDBusMessage answer = Answer(message);
-    if (message.isReplyRequired()) {
-        m_bus.send(answer);
-    }
 }
 
 bool DBusMenu::Valid(int id) const {

@@ -10,16 +10,16 @@
 
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusVirtualObject>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "platform/dialogmanager/DefaultSystemMenu.h"
+#include "platform/qt/BusObjectQt.h"
 
 namespace quotamin {
 
-class DBusMenu final : public QDBusVirtualObject {
+class DBusMenu final : public BusObject {
   public:
     struct Host {
         // Whether the entries can be chosen now (no modal window in the way).
@@ -37,19 +37,16 @@ class DBusMenu final : public QDBusVirtualObject {
 
     void SetEntries(const std::vector<MenuItem>& entries);
 
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
     QString introspect(const QString& path) const override;
 
   private:
-    void Handle(const QDBusMessage& message);
-    QDBusMessage Answer(const QDBusMessage& call);
+    QDBusMessage Answer(const QDBusMessage& call) override;
     QVariantMap Properties(int id, const QStringList& names) const;
     // Asks the window whether the entries can be chosen; tells the panel when that changed.
     void RefreshEnabled();
     bool Valid(int id) const;
     void Click(int id);
 
-    QDBusConnection m_bus;
     Host m_host;
     std::vector<MenuItem> m_entries;
     unsigned m_revision = 1;

@@ -1,6 +1,5 @@
 #include "platform/qt/StatusNotifierItemQt.h"
 
-#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QtEndian>
 #include <QtDBus/QDBusArgument>
@@ -99,7 +98,7 @@ QList<Pixmap> Pixmaps(const QList<QImage>& images) {
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Host host)
-    : m_bus(std::move(bus)), m_host(std::move(host)), m_menu(m_bus, m_host.menu) {
+    : BusObject(std::move(bus)), m_host(std::move(host)), m_menu(m_bus, m_host.menu) {
     RegisterTypes();
     m_bus.registerVirtualObject(QString::fromLatin1(kPath), this);
 }
@@ -165,29 +164,6 @@ QVariantMap StatusNotifierItem::Properties() const {
         {QStringLiteral("Menu"),
          QVariant::fromValue(QDBusObjectPath(QString::fromLatin1(DBusMenu::kPath)))},
     };
-}
-
-bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
-    // Qt answers the introspection itself, from introspect().
-    if (message.type() != QDBusMessage::MethodCallMessage ||
-        message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable")) {
-        return false;
-    }
-    // What it answers from lives on the thread of the window system.
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, message] { Handle(message); }, Qt::QueuedConnection);
-    } else {
-        Handle(message);
-    }
-    return true;
-}
-
-void StatusNotifierItem::Handle(const QDBusMessage& message) {
-    const QDBusMessage answer = Answer(message);
-    if (message.isReplyRequired()) {
-        m_bus.send(answer);
-    }
 }
 
 QDBusMessage StatusNotifierItem::Answer(const QDBusMessage& call) {

@@ -9,17 +9,17 @@
 
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusVirtualObject>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <functional>
 #include <vector>
 
+#include "platform/qt/BusObjectQt.h"
 #include "platform/qt/DBusMenuQt.h"
 
 namespace quotamin {
 
-class StatusNotifierItem final : public QDBusVirtualObject {
+class StatusNotifierItem final : public BusObject {
   public:
     struct Host {
         // A click on the icon; called from the event loop once the call is answered.
@@ -43,17 +43,14 @@ class StatusNotifierItem final : public QDBusVirtualObject {
     void SetActive(bool active);
     void SetMenu(const std::vector<MenuItem>& entries) { m_menu.SetEntries(entries); }
 
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
     QString introspect(const QString& path) const override;
 
   private:
-    void Handle(const QDBusMessage& message);
-    QDBusMessage Answer(const QDBusMessage& call);
+    QDBusMessage Answer(const QDBusMessage& call) override;
     QVariantMap Properties() const;
     void Emit(const char* signal, const QList<QVariant>& arguments = {});
     void Later(std::function<void()> action);
 
-    QDBusConnection m_bus;
     Host m_host;
     DBusMenu m_menu;
     // The icon at the sizes the panels draw it.
