@@ -157,7 +157,8 @@ def icons():
             pid = int(bus.call_blocking('org.freedesktop.DBus', '/org/freedesktop/DBus',
                                         'org.freedesktop.DBus', 'GetConnectionUnixProcessID',
                                         's', [name]))
-            tooltip = bus.get_object(name, path, introspect=False).Get(ITEM, 'ToolTip', dbus_interface=PROPERTIES)
+            tooltip = bus.get_object(name, path, introspect=False).Get(
+                ITEM, 'ToolTip', dbus_interface=PROPERTIES)
             title = str(tooltip[2])
         except dbus.DBusException as error:
             pid, title = None, 'unread: %s' % error.get_dbus_name()

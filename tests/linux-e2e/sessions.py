@@ -401,7 +401,7 @@ class Sway:
 
     def command(self, text):
         answer = self.message(text)
-        if not answer or not all(part.get('success') for part in answer):
+        if not answer or not all(reply.get('success') for reply in answer):
             raise Failure('sway refused %r: %r' % (text, answer))
 
     def start_terminal(self):
