@@ -298,6 +298,15 @@ class Story:
         expect_soon("%s's main window shown" % user, lambda: self.main(user)['showing'], shown,
                     timeout)
 
+    def expect_stays_shown(self, user):
+        """The main window stays shown once a window in front of it closes.
+        (On Wayland it is mapped anew as it comes to the front again, and is
+        not shown for that moment.)"""
+        if self.sessions[user].desktop.name == 'sway':
+            self.expect_in_front(user)
+        else:
+            expect(self.main(user)['showing'], 'the main window stays shown')
+
     def expect_in_front(self, user):
         expect_soon("%s's main window in front (shown and active)" % user,
                     lambda: (lambda m: m['showing'] and m['active'])(self.main(user)), True)
@@ -627,7 +636,7 @@ class Story:
         self.log_in(user, 'quiltbag')
         self.message_box(user, 'Sorry, that password is incorrect')
         # (Qt does not show a password box's text on the accessibility bus.)
-        expect(self.main(user)['showing'], 'the main window stays shown')
+        self.expect_stays_shown(user)
 
     def capitals_open_administration(self, user):
         self.open_administration(user, 'QUILTBAY')
@@ -720,7 +729,7 @@ class Story:
         self.remaining[user] = remaining
         self.log.expect(self.copy[user], 'TrayMessage, 1')
         self.log.check('the saved settings of %s' % user)
-        expect(self.main(user)['showing'], 'the main window stays shown')
+        self.expect_stays_shown(user)
 
     def next_minute(self, user, logoff=True):
         """Waits for the next tick to charge a minute and checks it."""
@@ -1125,6 +1134,11 @@ class Story:
         self.expect_roles(user, 'Change password')
         self.press(user, 'Change password', 'Cancel')
         self.window_closed(user, 'Change password')
+        # The dialog brought to the front again is mapped anew on Wayland, and
+        # is not shown for a moment: it is worked once it has the focus.
+        expect_soon('the administration dialog active again', lambda: self.hands[user].soon(
+            'the administration dialog', 'window', window='Quotamin administration')['states'][
+                'active'], True)
         self.valid_entries_are_saved(user, 6, True)
 
     def wayland_warnings(self, user):
