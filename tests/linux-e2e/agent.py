@@ -8,9 +8,13 @@ import subprocess
 import sys
 import time
 
+import dbus
 import pyatspi
 
 APPLICATION = 'quotamin'
+WATCHER = 'org.kde.StatusNotifierWatcher'
+ITEM = 'org.kde.StatusNotifierItem'
+PROPERTIES = 'org.freedesktop.DBus.Properties'
 
 
 def application():
@@ -135,6 +139,44 @@ def control(window_name, name, roles):
         '/'.join(roles), name, window_name, ', '.join(seen)))
 
 
+def icons():
+    """The icons the session's watcher lists: each one's entry, the process
+    that owns it, and its tooltip's title."""
+    bus = dbus.SessionBus()
+    try:
+        entries = bus.get_object(WATCHER, '/StatusNotifierWatcher', introspect=False).Get(
+            WATCHER, 'RegisteredStatusNotifierItems', dbus_interface=PROPERTIES)
+    except dbus.DBusException:
+        return None  # No watcher.
+    found = []
+    for entry in entries:
+        # A bus name, with the object's path after it where that is not the usual one.
+        name, slash, path = str(entry).partition('/')
+        path = slash + path if slash else '/StatusNotifierItem'
+        try:
+            pid = int(bus.call_blocking('org.freedesktop.DBus', '/org/freedesktop/DBus',
+                                        'org.freedesktop.DBus', 'GetConnectionUnixProcessID',
+                                        's', [name]))
+            tooltip = bus.get_object(name, path, introspect=False).Get(
+                ITEM, 'ToolTip', dbus_interface=PROPERTIES)
+            title = str(tooltip[2])
+        except dbus.DBusException as error:
+            pid, title = None, 'unread: %s' % error.get_dbus_name()
+        found.append({'entry': str(entry), 'name': name, 'path': path, 'pid': pid,
+                      'title': title})
+    return found
+
+
+def activate_icon(pid):
+    """What a host does on a click on the icon of that process."""
+    for icon in icons() or []:
+        if icon['pid'] == pid:
+            dbus.SessionBus().get_object(icon['name'], icon['path'], introspect=False).Activate(
+                0, 0, dbus_interface=ITEM)
+            return True
+    raise LookupError('no icon of process %d with the watcher' % pid)
+
+
 EDIT_ROLES = ('text', 'password text', 'entry')
 BUTTON_ROLES = ('push button', 'radio button', 'check box', 'toggle button')
 
@@ -176,6 +218,7 @@ def handle(request):
                 continue
             if True:
                 found.append({
+                    'role': candidate.getRoleName(),
                     'all': ['%s "%s" %r' % (n.getRoleName(), n.name, text_of(n)) for n in nodes],
                     'texts': [n.name for n in nodes if n.getRoleName() == 'label' and n.name],
                     'buttons': [n.name for n in nodes if n.getRoleName() == 'push button'],
@@ -190,6 +233,10 @@ def handle(request):
     if op == 'tray':
         click(*tray_icon(), request.get('button', 1))
         return True
+    if op == 'icons':
+        return icons()
+    if op == 'activate':
+        return activate_icon(request['pid'])
     if op == 'window':
         return describe(window(request['window']))
     if op == 'key':

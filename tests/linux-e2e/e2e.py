@@ -1,8 +1,10 @@
-"""The installed Linux program in two users' desktop sessions, driven from
-outside through the accessibility bus and checked on the files it keeps and
-the calls it makes to the session manager and logind. A story in a table of
-steps, each building on the ones before; the first step that fails ends the
-run. Run as root, with the package installed:
+"""The installed Linux program in desktop sessions, driven from outside
+through the accessibility bus and checked on the files it keeps, the calls it
+makes to the session manager and logind, and the notifications it sends: two
+users' sessions on X11 (openbox, tint2), then a third user's on Wayland
+(sway, swaybar), where sway tells whether the warnings come to the front. A
+story in a table of steps, each building on the ones before; the first step
+that fails ends the run. Run as root, with the package installed:
 
     e2e.py <screenshot directory>
 """
@@ -29,6 +31,8 @@ DIRECTORY = '/var/lib/quotamin'
 PASSWORD_FILE = DIRECTORY + '/qm-password.dat'
 LOG = '/var/log/quotamin.log'
 USERS = ('qmalice', 'qmbob')
+# The user whose sessions run on Wayland (sway).
+WAYLAND_USER = 'qmcarol'
 START_LINE = '==================== OnInitDialog ======================'
 CAPTION = 'quotamin'
 POLICY = '/usr/share/dbus-1/system.d/org.quotamin.Ration1.conf'
@@ -47,6 +51,23 @@ def status_of(minutes):
         return '\r\nPANIC!!! You have only 1 minutes remaining - please log off now'
     return '\r\nYou still have %d minutes remaining before you will be logged off' % minutes
 
+
+# Each window the story opens, by its title (the main window's is the
+# program's name), and the role of each of its named controls on the
+# accessibility bus. Every window of the program is a dialog named by its title.
+CONTROLS = {
+    CAPTION: {'Password': 'password text', 'Login': 'push button', 'Close': 'push button'},
+    'Quotamin administration': {
+        'Logoff current user': 'radio button', 'Shutdown computer': 'radio button',
+        'Minutes allowed per day': 'text', 'Minutes remaining for today': 'text',
+        'Username': 'text', 'Enable Quota-min for this user': 'check box',
+        'Shutdown Quotamin': 'push button', 'Change password': 'push button',
+        'OK': 'push button', 'Cancel': 'push button'},
+    'Change password': {'Old password': 'password text', 'New password': 'password text',
+                        'Repeat new password': 'password text', 'OK': 'push button',
+                        'Cancel': 'push button'},
+    'About Quotamin': {'OK': 'push button'},
+}
 
 KEY = '7C3A9E15B04F6D28'
 
@@ -277,6 +298,15 @@ class Story:
         expect_soon("%s's main window shown" % user, lambda: self.main(user)['showing'], shown,
                     timeout)
 
+    def expect_stays_shown(self, user):
+        """The main window stays shown once a window in front of it closes.
+        (On Wayland it is mapped anew as it comes to the front again, and is
+        not shown for that moment.)"""
+        if self.sessions[user].desktop.name == 'sway':
+            self.expect_in_front(user)
+        else:
+            expect(self.main(user)['showing'], 'the main window stays shown')
+
     def expect_in_front(self, user):
         expect_soon("%s's main window in front (shown and active)" % user,
                     lambda: (lambda m: m['showing'] and m['active'])(self.main(user)), True)
@@ -294,14 +324,135 @@ class Story:
         box = boxes[0]
         expect(box['texts'] == [text], 'the message box\'s text: saw %r, expected %r'
                % (box['all'], [text]))
-        expect(box['buttons'] == ['OK'] and not box['icons'],
-               'the message box has one OK button and no icon, not %r' % box)
+        expect(box['buttons'] == ['OK'] and not box['icons'] and box['role'] == 'dialog',
+               'the message box is a dialog with one OK button and no icon, not %r' % box)
         hand.ask('press', window=CAPTION, name='OK')
         wait_for('the message box to close', lambda: shown() == [])
 
     def press_icon(self, user):
-        self.hands[user].ask('tray')
+        """A click on the icon: on the X11 panel with the mouse, on Wayland as
+        swaybar passes a click on the icon to the program (Activate)."""
+        session = self.sessions[user]
+        if session.desktop.name == 'sway':
+            self.hands[user].ask('activate', pid=session.program.pid)
+        else:
+            self.hands[user].ask('tray')
         self.expect_in_front(user)
+
+    def expect_roles(self, user, title):
+        """The window is a dialog named by its title on the accessibility bus,
+        and its controls have their roles."""
+        tree = self.hands[user].soon('the window "%s"' % title, 'window',
+                                     window='main' if title == CAPTION else title)
+        seen = collections.defaultdict(set)
+
+        def walk(node):
+            for child in node.get('children', []):
+                seen[child['name']].add(child['role'])
+                walk(child)
+        walk(tree)
+        wrong = {name: sorted(seen.get(name, ())) for name, role in CONTROLS[title].items()
+                 if role not in seen.get(name, ())}
+        # The main window's status box, named by the text it shows.
+        if title == CAPTION and not any('text' in roles for name, roles in seen.items()
+                                        if name not in CONTROLS[title]):
+            wrong['(the status box)'] = 'no text'
+        expect((tree['role'], tree['name']) == ('dialog', title) and not wrong,
+               'the window "%s" on the accessibility bus: a %s named %r; controls whose role '
+               'is not %r: %r' % (title, tree['role'], tree['name'], CONTROLS[title], wrong))
+
+    def warnings_sent(self, user):
+        """The critical notifications the user's session was sent: the
+        warnings (the program may keep a notice of another urgency too)."""
+        return [note for note in self.sessions[user].notifications()
+                if note['hints'].get('urgency') == 2]
+
+    def expect_notified(self, user, texts, since=0, first_replaces='previous', timeout=10.0):
+        """The warnings the user's session was sent from the `since`th on: one
+        critical notification per text, with the status box's text, each
+        replacing the one before (the first one replacing the warning before
+        it, none for the session's first, or what first_replaces says; None:
+        not checked)."""
+        sent = []
+
+        def enough():
+            sent[:] = self.warnings_sent(user)
+            return len(sent) >= since + len(texts)
+        try:
+            wait_for('warnings', enough, timeout=timeout)
+        except Failure:
+            raise Failure('%d warnings notified to %s, saw %r' % (since + len(texts), user,
+                                                                  sent))
+        previous = sent[since - 1]['id'] if since else 0
+        if first_replaces != 'previous':
+            previous = first_replaces
+        for note, text in zip(sent[since:], texts):
+            seen = {'app_name': note['app_name'], 'summary': note['summary'],
+                    'body': note['body'].replace('\r\n', '\n').strip(),
+                    'urgency': note['hints'].get('urgency'),
+                    'desktop-entry': note['hints'].get('desktop-entry'),
+                    'default action': 'default' in note['actions'][0::2],
+                    'expire_timeout': note['expire_timeout'], 'replaces_id': note['replaces_id']}
+            wanted = {'app_name': 'Quotamin', 'summary': 'Quotamin',
+                      'body': text.replace('\r\n', '\n').strip(), 'urgency': 2,
+                      'desktop-entry': 'quotamin', 'default action': True,
+                      'expire_timeout': 0, 'replaces_id': previous}
+            if previous is None:
+                wanted['replaces_id'] = seen['replaces_id']
+            expect(seen == wanted, 'the notification of %s: saw %r, expected %r' % (
+                user, seen, wanted))
+            previous = note['id']
+        return sent[since:]
+
+    def program_on_sway(self, user):
+        """What sway says of the program's main window; None while it is not mapped."""
+        session = self.sessions[user]
+        for node in session.desktop.windows():
+            if node['pid'] == session.program.pid and node['name'] == CAPTION:
+                return node
+        return None
+
+    def expect_running(self, user, when):
+        code = self.sessions[user].program.poll()
+        expect(code is None, 'the program runs on %s, not ended with %s; it said %r' % (
+            when, code, self.sessions[user].errors().get('quotamin')))
+
+    def front_on_sway(self, user, what, share=0.5):
+        """Waits for sway to focus the program's window, to a deadline (a
+        share of the programs' minute: the next minute's tick is not to come
+        first); says and returns what sway told of it and of the terminal at
+        the end."""
+        def seen():
+            node = self.program_on_sway(user)
+            terminal = [w for w in self.sessions[user].desktop.windows()
+                        if w.get('app_id') == 'foot']
+            return {'mapped': node is not None,
+                    **{key: bool(node and node[key]) for key in ('focused', 'visible', 'urgent')},
+                    'floating': bool(node and node['type'] == 'floating_con'),
+                    'terminal focused': bool(terminal and terminal[0]['focused']),
+                    'terminal fullscreen': bool(terminal and terminal[0]['fullscreen_mode'])}
+        deadline = time.monotonic() + share * 60.0 / sessions.CLOCK_RATE
+        state = seen()
+        while not state['focused'] and time.monotonic() < deadline:
+            time.sleep(0.1)
+            state = seen()
+        print('    (sway, %s: %s)' % (what, ', '.join('%s=%s' % item for item in state.items())),
+              flush=True)
+        return state
+
+    def focus_terminal(self, user, fullscreen=False):
+        desktop = self.sessions[user].desktop
+        desktop.command('[app_id=foot] ' + ('fullscreen enable' if fullscreen else 'focus'))
+        try:
+            wait_for('the terminal focused', lambda: [
+                w for w in desktop.windows() if w.get('app_id') == 'foot' and w['focused'] and
+                bool(w['fullscreen_mode']) == fullscreen], timeout=2)
+        except Failure:
+            raise Failure('the terminal focused%s: sway has %r' % (
+                ' and fullscreen' if fullscreen else '', [
+                    {key: w.get(key) for key in ('app_id', 'name', 'focused', 'visible',
+                                                 'fullscreen_mode', 'urgent')}
+                    for w in desktop.windows()]))
 
     def hide(self, user):
         self.hands[user].ask('press', window='main', name='Close')
@@ -383,10 +534,10 @@ class Story:
         self.log.expect(copy, START_LINE, 'TrayMessage, 0')
         return copy
 
-    def log_in_session(self, user, tz=None):
+    def log_in_session(self, user, tz=None, desktop=None):
         """A log-in of the user: a desktop session known to logind, whose first
         session starts the user's books in the service."""
-        session = sessions.Session(user, self.system_bus, self.service, tz)
+        session = sessions.Session(user, self.system_bus, self.service, tz, desktop)
         old = self.sessions.get(user)
         if old is not None:
             self.ended.append(old)
@@ -440,7 +591,7 @@ class Story:
         expect('Exec=/usr/bin/quotamin\n' in text, 'the autostart entry starts /usr/bin/quotamin')
 
     def users_and_buses(self):
-        for user in USERS:
+        for user in USERS + (WAYLAND_USER,):
             expect(subprocess.run(['id', user], capture_output=True).returncode != 0,
                    'no user %s on this machine before the test' % user)
             subprocess.run(['useradd', '-m', '-s', '/bin/bash', user], check=True)
@@ -466,6 +617,7 @@ class Story:
     def icon_shows_the_window(self, user):
         self.press_icon(user)
         self.expect_status(user, DISABLED)
+        self.expect_roles(user, CAPTION)
 
     def escape_and_close_hide(self, user):
         for way in ('Escape', 'Close'):
@@ -484,12 +636,13 @@ class Story:
         self.log_in(user, 'quiltbag')
         self.message_box(user, 'Sorry, that password is incorrect')
         # (Qt does not show a password box's text on the accessibility bus.)
-        expect(self.main(user)['showing'], 'the main window stays shown')
+        self.expect_stays_shown(user)
 
     def capitals_open_administration(self, user):
         self.open_administration(user, 'QUILTBAY')
         expect_soon('the password box', lambda: self.main(user)['password'], '')
         self.expect_admin_fields(user, '120', '120', False, True)
+        self.expect_roles(user, 'Quotamin administration')
         self.screenshot(user, 'Quotamin administration', 'linux-administration')
 
     def invalid_entries_are_refused(self, user):
@@ -516,6 +669,7 @@ class Story:
         self.press(user, 'Quotamin administration', 'Change password')
         hand = self.hands[user]
         hand.soon('the change-password dialog', 'window', window='Change password')
+        self.expect_roles(user, 'Change password')
         refused = [
             ('QUILTBAY', 'Secret7', 'Secret7', 'The old password is not correct'),
             ('quiltbay', 'Secret7', 'secret7',
@@ -575,7 +729,7 @@ class Story:
         self.remaining[user] = remaining
         self.log.expect(self.copy[user], 'TrayMessage, 1')
         self.log.check('the saved settings of %s' % user)
-        expect(self.main(user)['showing'], 'the main window stays shown')
+        self.expect_stays_shown(user)
 
     def next_minute(self, user, logoff=True):
         """Waits for the next tick to charge a minute and checks it."""
@@ -591,6 +745,7 @@ class Story:
         self.next_minute(user)
         charged = time.monotonic()
         self.expect_in_front(user)
+        self.expect_notified(user, [status_of(5)])
         self.screenshot(user, CAPTION, 'linux-main-window')
         self.hide(user)
         self.next_minute(user)
@@ -602,6 +757,8 @@ class Story:
                    minute, expected))
         time.sleep(0.3)
         expect(not self.main(user)['showing'], 'the window stays hidden at 4 minutes')
+        expect(len(self.warnings_sent(user)) == 1, 'no notification at 4 minutes: %r'
+               % self.warnings_sent(user))
         self.log.check('the minute ticks of %s' % user)
 
     def about_box(self, user):
@@ -611,6 +768,7 @@ class Story:
         time.sleep(0.5)
         self.hands[user].ask('key', key='Down Return')
         self.hands[user].soon('the about box', 'window', window='About Quotamin')
+        self.expect_roles(user, 'About Quotamin')
         self.screenshot(user, 'About Quotamin', 'linux-about')
         self.press(user, 'About Quotamin', 'OK')
         self.window_closed(user, 'About Quotamin')
@@ -667,6 +825,7 @@ class Story:
         while self.remaining[user] > 1:
             remaining = self.next_minute(user)
             self.expect_shown(user, remaining == 1, timeout=2)
+        self.expect_notified(user, [status_of(1)])
         self.remaining[user] -= 1
         self.expect_settings(user, 1, 30, 0, 1, timeout=15)
         try:
@@ -736,6 +895,7 @@ class Story:
         self.expect_settings(user, 1, 30, 6, 0, timeout=2)
         self.expect_status(user, status_of(6), timeout=2)
         logind_before = len(self.system_bus.calls())
+        notified = len(self.warnings_sent(user))
         while self.remaining[user] > 1:
             remaining = self.next_minute(user, logoff=False)
             if remaining <= 5:
@@ -744,6 +904,7 @@ class Story:
         self.remaining[user] -= 1
         self.expect_settings(user, 1, 30, 0, 0, timeout=15)
         self.expect_status(user, END, timeout=5)
+        self.expect_notified(user, [status_of(5), status_of(1), END], since=notified)
         wait_for('the power-off request', lambda: self.system_bus.calls()[logind_before:])
         time.sleep(1)
         calls = self.system_bus.calls()[logind_before:]
@@ -901,6 +1062,162 @@ class Story:
             if user in self.hands:
                 self.hands.pop(user).stop()
 
+    # --- on Wayland ---
+
+    def wayland_session_starts(self, user):
+        """A session on sway, a terminal focused; the program starts there,
+        its window a Wayland one of its own (there is no X server)."""
+        expect(read_bytes(self.settings_path(user)) is None, 'no settings file of %s' % user)
+        session = self.log_in_session(user, desktop=sessions.Sway)
+        self.expect_settings(user, 0, 120, 120, 1)
+        self.hands[user] = Hand(session)
+        session.desktop.start_terminal()
+        self.start_and_see_it_hide(user, DISABLED)
+        self.expect_settings(user, 0, 120, 120, 1)
+        self.log.check('the start of %s' % user)
+
+    def icon_with_swaybar(self, user):
+        """Without a host for the icon, its tooltip is a notification of low
+        urgency; swaybar, started after the program, lists the program's icon
+        with its tooltip, and the notification goes; swaybar started again
+        lists it again."""
+        session = self.sessions[user]
+        pid = session.program.pid
+        tooltip = '%s, Quotamin disabled' % user
+
+        def stand_ins():
+            return [note for note in session.notifications() if note['hints'].get('urgency') == 0
+                    and (note['summary'], note['body']) == ('Quotamin', tooltip)]
+        try:
+            stand_in = wait_for('the notification', stand_ins)[-1]['id']
+        except Failure:
+            raise Failure('no host for the icon: its tooltip %r as a notification of low urgency;'
+                          ' saw %r' % (tooltip, session.notifications()))
+        for start in ('started after the program', 'started again'):
+            if start != 'started after the program':
+                session.desktop.stop_bar()
+                wait_for("swaybar's watcher gone", lambda: self.hands[user].ask('icons') is None)
+            session.desktop.start_bar()
+            seen = []
+
+            def listed():
+                seen[:] = [self.hands[user].ask('icons')]
+                return [icon for icon in seen[0] or [] if icon['pid'] == pid]
+            try:
+                icons = wait_for('the icon', listed, timeout=30)
+            except Failure:
+                raise Failure("the program's icon with swaybar, %s: the watcher lists %r"
+                              % (start, seen))
+            expect([icon['title'] for icon in icons] == [tooltip],
+                   "the icon's tooltip with swaybar, %s: %r, expected %r" % (
+                       start, icons, tooltip))
+            if start == 'started after the program':
+                wait_for('the notification in place of the icon closed (closed: %r)'
+                         % session.notifications_closed(),
+                         lambda: stand_in in session.notifications_closed())
+
+    def wayland_windows(self, user):
+        """The windows the story opens on Wayland, native ones, each a dialog
+        named by its title with its controls' roles; the rationing saved."""
+        self.press_icon(user)
+        node = wait_for("sway's node of the main window", lambda: self.program_on_sway(user))
+        expect((node.get('shell'), node.get('app_id')) == ('xdg_shell', 'quotamin'),
+               'the main window is a Wayland window of the program\'s own (xdg_shell, '
+               'app_id quotamin), not %r' % {k: node.get(k) for k in ('shell', 'app_id', 'name')})
+        self.expect_roles(user, CAPTION)
+        self.wrong_password_is_refused(user)
+        self.open_administration(user, 'Secret7')
+        self.expect_admin_fields(user, '120', '120', False, True)
+        self.expect_roles(user, 'Quotamin administration')
+        self.press(user, 'Quotamin administration', 'Change password')
+        self.hands[user].soon('the change-password dialog', 'window', window='Change password')
+        self.expect_roles(user, 'Change password')
+        self.press(user, 'Change password', 'Cancel')
+        self.window_closed(user, 'Change password')
+        # The dialog brought to the front again is mapped anew on Wayland, and
+        # is not shown for a moment: it is worked once it has the focus.
+        expect_soon('the administration dialog active again', lambda: self.hands[user].soon(
+            'the administration dialog', 'window', window='Quotamin administration')['states'][
+                'active'], True)
+        self.valid_entries_are_saved(user, 6, True)
+
+    def wayland_warnings(self, user):
+        """At 5 minutes, hidden, and at 1, shown but another window focused:
+        the window comes to the front, and a critical notification, the
+        second one replacing the first. The administrator then gives six
+        minutes."""
+        session = self.sessions[user]
+        self.hide(user)
+        self.focus_terminal(user)
+        self.next_minute(user)
+        at_five = self.front_on_sway(user, 'warning at 5, the window hidden, the terminal focused')
+        # The user goes back to their work; the program leaves them there
+        # until the next warning.
+        self.focus_terminal(user)
+        self.next_minute(user)
+        terminal = [w for w in session.desktop.windows() if w.get('app_id') == 'foot']
+        expect(terminal and terminal[0]['focused'] and self.program_on_sway(user) is not None,
+               'at 4 minutes the terminal keeps the focus, the window stays mapped: sway has %r'
+               % [(w.get('app_id'), w['focused']) for w in session.desktop.windows()])
+        while self.remaining[user] > 1:
+            self.next_minute(user)
+        at_one = self.front_on_sway(user, 'warning at 1, the window mapped, the terminal focused')
+        self.expect_running(user, 'at the warning at 1')
+        # Before the time runs out.
+        self.more_minutes(user)
+        self.expect_notified(user, [status_of(5), status_of(1)], timeout=2)
+        for minutes, state in ((5, at_five), (1, at_one)):
+            expect(state['focused'], 'the window focused at %d minutes: %r' % (minutes, state))
+        expect(self.warnings_sent(user)[2:] == [], 'no warning after the one at 1: %r'
+               % self.warnings_sent(user)[2:])
+        self.log.check('the warnings of %s' % user)
+
+    def more_minutes(self, user):
+        """The administrators' side gives six minutes."""
+        self.root_call('SetSettings', 'siibb', [user, 30, 6, True, True])
+        self.remaining[user] = 6
+        self.log.expect(self.copy[user], 'TrayMessage, 1')
+        self.expect_settings(user, 1, 30, 6, 1, timeout=2)
+        self.expect_status(user, status_of(6), timeout=2)
+
+    def wayland_fullscreen_and_log_off(self, user):
+        """The terminal fullscreen at the warnings (what sway does is told,
+        not checked); the time runs out: the desktop logs off, logind ends
+        what is left."""
+        session = self.sessions[user]
+        self.hide(user)
+        self.focus_terminal(user, fullscreen=True)
+        notified = len(self.warnings_sent(user))
+        logind_before = len(self.system_bus.calls())
+        self.next_minute(user)
+        self.front_on_sway(user, 'warning at 5, the window hidden, the terminal fullscreen')
+        while self.remaining[user] > 1:
+            self.next_minute(user)
+            self.expect_running(user, 'after the warning at 5 behind a fullscreen window')
+        self.front_on_sway(user, 'warning at 1, the terminal fullscreen')
+        self.expect_running(user, 'after the warning at 1 behind a fullscreen window')
+        # (The notification before went when the administrator gave six
+        # minutes: the session was out of danger.)
+        self.expect_notified(user, [status_of(5), status_of(1)], since=notified,
+                             first_replaces=None)
+        self.remaining[user] -= 1
+        self.expect_settings(user, 1, 30, 0, 1, timeout=15)
+        try:
+            session.program.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the session's end did not end the program; the session manager "
+                          "heard %r, logind %r" % (calls_of(session.manager_log),
+                                                   self.system_bus.calls()))
+        try:
+            self.the_session_is_ended(session, ['Logout 1'], logind_before)
+        except Failure as failure:
+            raise Failure('%s (the program ended with %s; it said %r)' % (
+                failure, session.program.returncode, session.errors().get('quotamin')))
+        self.hands.pop(user).stop()
+        print('    (notifications after the warning at 1: %r)' % [
+            n['body'] for n in self.warnings_sent(user)[notified + 2:]])
+        self.log.check("the end of %s's session" % user)
+
     def log_holds_only_whole_lines(self):
         self.log.check('the whole log')
         if self.log.foreign:
@@ -916,6 +1233,7 @@ def calls_of(log_path):
 
 def steps(story):
     a, b = USERS
+    c = WAYLAND_USER
     return [
         ('the package made the directory, the password file and the log', story.installed),
         ('two users; a private system bus with logind; the service on it',
@@ -953,6 +1271,16 @@ def steps(story):
          lambda: story.time_runs_out_with_power_off(b)),
         ("the rationed user's attempts at the files, the bus and the log-in, each refused or "
          "of no avail", story.rationed_user_attempts),
+        ("%s's session on Wayland (sway): the program starts, a native window" % c,
+         lambda: story.wayland_session_starts(c)),
+        ('swaybar started after the program, and again: the icon registers, with its tooltip',
+         lambda: story.icon_with_swaybar(c)),
+        ('on Wayland: each window a dialog named by its title, its controls with their roles; '
+         'rationing saved', lambda: story.wayland_windows(c)),
+        ('on Wayland, another window focused: the warnings at 5 and 1 in front, notified',
+         lambda: story.wayland_warnings(c)),
+        ('on Wayland: the warnings with a fullscreen window; the time runs out, the desktop '
+         'logs off', lambda: story.wayland_fullscreen_and_log_off(c)),
         ('the log', story.log_holds_only_whole_lines),
     ]
 

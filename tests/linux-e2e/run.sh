@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it as an administrator would, runs the
-# two-user desktop test against the installed program and service, installs
+# desktop test against the installed program and service (two users' sessions
+# on X11, a third user's on Wayland with sway), installs
 # the package over itself, removes and purges it, and installs it over the
 # files an earlier version left (also purging it when the test fails). Run as
 # root on Debian 12, after scripts/deps.sh. Settings, password and log already

@@ -1,9 +1,9 @@
 """The test machine's side of the story: a private system bus with a mock
 logind and the installed system service, Unix users, and a desktop session
-for each log-in (virtual screen, window manager and panel with a
-notification area, session bus, the accessibility bus, a mock GNOME session
-manager), each session's processes in one process group and known to logind,
-as a log-in gives them."""
+for each log-in (a desktop of either kind: X11 with openbox and tint2, or
+sway with swaybar; session bus, the accessibility bus, a mock GNOME session
+manager, a notification server), each session's processes in one process
+group and known to logind, as a log-in gives them."""
 
 import datetime
 import json
@@ -86,7 +86,7 @@ def install_scripts():
     os.makedirs(SCRIPTS, exist_ok=True)
     for path in (RUN, SCRIPTS):
         os.chmod(path, 0o755)
-    for name in ('agent.py', 'gnome_session.py', 'attempts.py'):
+    for name in ('agent.py', 'gnome_session.py', 'notifications.py', 'attempts.py'):
         shutil.copy(os.path.join(HERE, name), os.path.join(SCRIPTS, name))
         os.chmod(os.path.join(SCRIPTS, name), 0o644)
 
@@ -256,12 +256,179 @@ def zone_a_day_apart(clock):
     raise Failure('no time zone a day apart from %s' % here)
 
 
+class X11:
+    """The X11 desktop: a virtual screen (Xvfb), openbox, and tint2's panel,
+    whose notification area hosts icons by XEmbed."""
+
+    name = 'X11'
+
+    def __init__(self, session):
+        self.session = session
+        self.display = ':%d' % session.screen
+
+    def environment(self):
+        return {'DISPLAY': self.display, 'XDG_SESSION_TYPE': 'x11'}
+
+    def start_screen(self):
+        self.session._start('xvfb', ['Xvfb', self.display, '-screen', '0', '1024x768x24',
+                                     '-nolisten', 'tcp'])
+        # Ready when it answers, not when its socket is there.
+        wait_for('the virtual screen ' + self.display, lambda: subprocess.run(
+            ['xprop', '-display', self.display, '-root', '_NET_ACTIVE_WINDOW'],
+            capture_output=True).returncode == 0)
+
+    def start_window_manager(self):
+        # The window manager first, before any other program of the session
+        # opens the screen; the panel docks to its screen edge: it starts once
+        # that is up. (Openbox now and then ends at once, silent, on a busy
+        # machine: it is started again. It runs under strace, which records
+        # the signals it gets and how it ends, so that the test can say what
+        # ended it.)
+        session = self.session
+        for attempt in range(6):
+            trace = '%s/window-manager.%d.strace' % (session.work, attempt)
+            manager = session._start('window-manager', [
+                'strace', '-f', '-qq', '-e', 'trace=exit_group', '-o', trace,
+                'openbox', '--sm-disable'])
+            state = wait_for('the window manager', lambda: 'ended' if manager.poll() is not None
+                             else 'window id' in subprocess.run(
+                                 ['xprop', '-display', self.display, '-root',
+                                  '_NET_SUPPORTING_WM_CHECK'],
+                                 capture_output=True, text=True).stdout, timeout=60)
+            if state is True:
+                if attempt:
+                    print('    (the window manager of %s came up at its try %d; the try '
+                          'before ended so: %s)' % (session.id, attempt + 1, session._traced(
+                              '%s/window-manager.%d.strace' % (session.work, attempt - 1))),
+                          flush=True)
+                break
+            if attempt == 5:
+                raise Failure('the window manager ended at once at every try, the last time '
+                              'with %s; its trace: %s' % (manager.returncode,
+                                                          session._traced(trace)))
+
+    def start_panel(self):
+        self.session._start('panel', ['tint2'])
+        wait_for("tint2's notification area", self._tray_is_there, timeout=60)
+
+    def _tray_is_there(self):
+        tree = subprocess.run(['xwininfo', '-display', self.display, '-root', '-tree'],
+                              capture_output=True, text=True).stdout
+        return '("tint2" "Tint2")' in tree
+
+
+# The compositor's own settings: one screen, no X server, and a bar whose
+# program the test starts and ends itself (sway would start it at once and
+# only once), with the notification area on every screen.
+SWAY_CONFIG = """xwayland disable
+output HEADLESS-1 resolution 1024x768
+bar {
+    id panel
+    swaybar_command true
+    tray_output *
+}
+"""
+
+
+class Sway:
+    """The Wayland desktop: sway on a screen in memory (wlroots' headless
+    back end), with swaybar as the host of the icons (StatusNotifierItem;
+    swaybar is the session's watcher while it runs). Sway tells what is
+    focused, shown and urgent (swaymsg)."""
+
+    name = 'sway'
+
+    def __init__(self, session):
+        self.session = session
+        self.socket = None
+        self.swaysock = None
+
+    def environment(self):
+        return {'XDG_SESSION_TYPE': 'wayland', 'XDG_CURRENT_DESKTOP': 'sway',
+                **({'WAYLAND_DISPLAY': self.socket} if self.socket else {}),
+                **({'SWAYSOCK': self.swaysock} if self.swaysock else {})}
+
+    def start_screen(self):
+        session = self.session
+        config = session.work + '/sway.config'
+        with open(config, 'w') as text:
+            text.write(SWAY_CONFIG)
+        os.chmod(config, 0o644)
+        compositor = session._start('sway', ['sway', '--config', config], env=dict(
+            session.environment(), WLR_BACKENDS='headless', WLR_RENDERER='pixman',
+            WLR_LIBINPUT_NO_DEVICES='1'))
+        self.swaysock = '%s/sway-ipc.%d.%d.sock' % (session.runtime, session.uid,
+                                                   compositor.pid)
+
+        def up():
+            if compositor.poll() is not None:
+                raise Failure('sway ended at its start with %d' % compositor.returncode)
+            sockets = sorted(name for name in os.listdir(session.runtime)
+                             if name.startswith('wayland-') and not name.endswith('.lock'))
+            return sockets and os.path.exists(self.swaysock) and self.outputs() and sockets[0]
+        self.socket = wait_for('sway and its screen', up, timeout=60)
+
+    def start_window_manager(self):
+        pass  # Sway is the window manager.
+
+    def start_panel(self):
+        pass  # The story starts swaybar when it wants a host for the icons.
+
+    def message(self, *arguments):
+        """swaymsg's answer, read as JSON; None where sway does not answer."""
+        done = subprocess.run(['runuser', '-u', self.session.user, '--', 'swaymsg', '-r', '-s',
+                               self.swaysock, *arguments], capture_output=True, text=True)
+        if done.returncode != 0:
+            return None
+        return json.loads(done.stdout)
+
+    def outputs(self):
+        return self.message('-t', 'get_outputs')
+
+    def windows(self):
+        """Every window sway manages, tiled or floating, as get_tree tells them."""
+        found = []
+
+        def walk(node):
+            if node.get('type') in ('con', 'floating_con') and node.get('pid'):
+                found.append(node)
+            for child in node.get('nodes', []) + node.get('floating_nodes', []):
+                walk(child)
+        tree = self.message('-t', 'get_tree')
+        if tree:
+            walk(tree)
+        return found
+
+    def command(self, text):
+        answer = self.message(text)
+        if not answer or not all(reply.get('success') for reply in answer):
+            raise Failure('sway refused %r: %r' % (text, answer))
+
+    def start_terminal(self):
+        """A terminal (foot), a window to hold the focus."""
+        self.session._start('terminal', ['foot', '--app-id', 'foot', 'sleep', '1000000'])
+        return wait_for('the terminal focused', lambda: [
+            w for w in self.windows() if w.get('app_id') == 'foot' and w['focused']], timeout=60)
+
+    def start_bar(self):
+        """swaybar: the host of the session's icons, and their watcher."""
+        self.stop_bar()
+        self.session._start('bar', ['swaybar', '--bar_id', 'panel', '--socket', self.swaysock])
+
+    def stop_bar(self):
+        bar = self.session.processes.get('bar')
+        if bar is not None and bar.poll() is None:
+            bar.terminate()
+            bar.wait(10)
+
+
 class Session:
-    """One log-in of a user: a desktop session, known to logind."""
+    """One log-in of a user: a desktop session of the given kind (X11 or
+    Sway), known to logind."""
 
     logins = 0
 
-    def __init__(self, user, system_bus, service, tz=None):
+    def __init__(self, user, system_bus, service, tz=None, desktop=None):
         Session.logins += 1
         self.user = user
         self.system_bus = system_bus
@@ -277,11 +444,17 @@ class Session:
         self.work = RUN + '/' + self.id
         self.bus_address = 'unix:path=' + self.runtime + '/bus'
         self.manager_log = self.work + '/session-manager.log'
+        self.notifications_log = self.work + '/notifications.json'
         self.group = None
         self.processes = {}
         self.program = None
-        self.display = None
         self.stopped = False
+        self.desktop = (desktop or X11)(self)
+
+    @property
+    def display(self):
+        """The X display of an X11 session."""
+        return getattr(self.desktop, 'display', None)
 
     def environment(self):
         return {
@@ -293,7 +466,7 @@ class Session:
             'DBUS_SYSTEM_BUS_ADDRESS': self.system_bus.address,
             'QT_ACCESSIBILITY': '1', 'QT_LINUX_ACCESSIBILITY_ALWAYS_ON': '1',
             **({'TZ': self.tz} if self.tz else {}),
-            **({'DISPLAY': self.display} if self.display else {}),
+            **self.desktop.environment(),
         }
 
     def _start(self, name, command, **extra):
@@ -331,54 +504,26 @@ class Session:
             os.makedirs(path, exist_ok=True)
             os.chown(path, self.uid, self.account.pw_gid)
             os.chmod(path, 0o700)
-        self.display = ':%d' % self.screen
-        self._start('xvfb', ['Xvfb', self.display, '-screen', '0', '1024x768x24', '-nolisten',
-                             'tcp'])
-        # Ready when it answers, not when its socket is there.
-        wait_for('the virtual screen ' + self.display, lambda: subprocess.run(
-            ['xprop', '-display', self.display, '-root', '_NET_ACTIVE_WINDOW'],
-            capture_output=True).returncode == 0)
+        self.desktop.start_screen()
         # The session is logind's from its first process on.
         self.system_bus.log_in(self.id, self.uid, self.user, self.group)
-        # The window manager first, before any other program of the session
-        # opens the screen; the panel docks to its screen edge: it starts once
-        # that is up. (Openbox now and then ends at once, silent, on a busy
-        # machine: it is started again. It runs under strace, which records
-        # the signals it gets and how it ends, so that the test can say what
-        # ended it.)
-        for attempt in range(6):
-            trace = '%s/window-manager.%d.strace' % (self.work, attempt)
-            manager = self._start('window-manager', [
-                'strace', '-f', '-qq', '-e', 'trace=exit_group', '-o', trace,
-                'openbox', '--sm-disable'])
-            state = wait_for('the window manager', lambda: 'ended' if manager.poll() is not None
-                             else 'window id' in subprocess.run(
-                                 ['xprop', '-display', self.display, '-root',
-                                  '_NET_SUPPORTING_WM_CHECK'],
-                                 capture_output=True, text=True).stdout, timeout=60)
-            if state is True:
-                if attempt:
-                    print('    (the window manager of %s came up at its try %d; the try '
-                          'before ended so: %s)' % (self.id, attempt + 1, self._traced(
-                              '%s/window-manager.%d.strace' % (self.work, attempt - 1))),
-                          flush=True)
-                break
-            if attempt == 5:
-                raise Failure('the window manager ended at once at every try, the last time '
-                              'with %s; its trace: %s' % (manager.returncode,
-                                                          self._traced(trace)))
+        self.desktop.start_window_manager()
         self._start('session-bus', ['dbus-daemon', '--session', '--nofork',
                                     '--address=' + self.bus_address])
         wait_for('the session bus', lambda: os.path.exists(self.runtime + '/bus'))
         self._start('accessibility-bus', ['/usr/libexec/at-spi-bus-launcher',
                                           '--launch-immediately'])
-        self._start('panel', ['tint2'])
         self._start('session-manager', [
             PYTHON, '-m', 'dbusmock', '--template', SCRIPTS + '/gnome_session.py', '-p',
             json.dumps({'session_group': self.group}), '-l', self.manager_log])
+        self._start('notifications', [
+            PYTHON, '-m', 'dbusmock', '--template', SCRIPTS + '/notifications.py', '-p',
+            json.dumps({'record': self.notifications_log}), '-l',
+            self.work + '/notifications.log'])
         wait_for(self.user + "'s session bus names",
-                 lambda: self._owned('org.a11y.Bus') and self._owned('org.gnome.SessionManager'))
-        wait_for("tint2's notification area", self._tray_is_there, timeout=60)
+                 lambda: self._owned('org.a11y.Bus') and self._owned('org.gnome.SessionManager')
+                 and self._owned('org.freedesktop.Notifications'))
+        self.desktop.start_panel()
 
     @staticmethod
     def _traced(trace):
@@ -395,10 +540,20 @@ class Session:
              'org.freedesktop.DBus.NameHasOwner', 'string:' + name],
             capture_output=True, text=True).stdout.find('boolean true') >= 0
 
-    def _tray_is_there(self):
-        tree = subprocess.run(['xwininfo', '-display', self.display, '-root', '-tree'],
-                              capture_output=True, text=True).stdout
-        return '("tint2" "Tint2")' in tree
+    def _notification_calls(self):
+        try:
+            with open(self.notifications_log) as record:
+                return [json.loads(line) for line in record]
+        except FileNotFoundError:
+            return []
+
+    def notifications(self):
+        """The notifications the session's notification server was sent, in order."""
+        return [call for call in self._notification_calls() if 'closed' not in call]
+
+    def notifications_closed(self):
+        """The ids of the notifications the session's programs closed, in order."""
+        return [call['closed'] for call in self._notification_calls() if 'closed' in call]
 
     def autostart_command(self):
         """The program's autostart entry's command, as the session's log-in
