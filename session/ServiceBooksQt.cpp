@@ -231,7 +231,12 @@ class ServiceBooks final : public QObject, public SessionBooks {
             ToAnsi(values.at(3).toString())};
     }
 
-    void Attach() { Take(StatusFrom(Call("Attach", {}).arguments())); }
+    // A program started (or the service back) while a warning holds, in
+    // the grace minute say, warns as at the warning itself.
+    void Attach() {
+        Take(StatusFrom(Call("Attach", {}).arguments()));
+        Warn();
+    }
 
     // The status as the service now gives it; one that asks for the window
     // has it shown once.

@@ -375,5 +375,30 @@ TEST_F(DesktopNotificationsTest, TheServiceWarningsBecomeOneNotice) {
                            kHints, QStringLiteral("CloseNotification 1")}));
 }
 
+// A log-in in the grace minute: the program's start is the warning.
+TEST_F(DesktopNotificationsTest, AStartWhileAWarningHoldsWarns) {
+    auto server = StartServer();
+    const QDBusConnection system = QDBusConnection::systemBus();
+    Mock service(system,
+                 QStringList{QStringLiteral("--system"), QLatin1String(kRation),
+                             QLatin1String(kRationPath), QLatin1String(kRation)},
+                 QLatin1String(kRation), QLatin1String(kRationPath), Log("ration"));
+    ASSERT_TRUE(service.Ready());
+    service.Invoke(
+        "AddMethod",
+        {QLatin1String(kRation), QStringLiteral("Attach"), QString(), QStringLiteral("sbbs"),
+         QStringLiteral("ret = ('\\r\\nYour time is up: one minute of grace', True, "
+                        "True, 'alice, 0 minutes remaining')")});
+    Window window;
+    std::unique_ptr<SessionBooks> books = MakeServiceBooks("alice");
+    window.books = books.get();
+    books->Start(window);
+    ASSERT_TRUE(WaitFor([&] { return !Notices(*server).isEmpty(); }));
+    EXPECT_TRUE(Notices(*server).front().startsWith(QStringLiteral(
+        R"(Notify "Quotamin" 0 "quotamin" "Quotamin" "Your time is up: one minute of grace")")));
+    EXPECT_TRUE(books->Evaluate().showWindow) << "the window shows itself, once";
+    EXPECT_FALSE(books->Evaluate().showWindow);
+}
+
 }  // namespace
 }  // namespace quotamin
