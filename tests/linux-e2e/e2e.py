@@ -887,13 +887,9 @@ class Story:
         self.log.check('the minutes after the restart')
 
     def time_runs_out_with_power_off(self, user):
-        # The administrators' side (root on the bus) leaves six minutes: the
-        # window shows it at once.
-        self.root_call('SetSettings', 'siibb', [user, 30, 6, True, False])
-        self.remaining[user] = 6
-        self.log.expect(self.copy[user], 'TrayMessage, 1')
-        self.expect_settings(user, 1, 30, 6, 0, timeout=2)
-        self.expect_status(user, status_of(6), timeout=2)
+        # The administrators' side (root on the bus) leaves six minutes, to
+        # end in a power-off: the window shows it at once.
+        self.more_minutes(user, logoff=False)
         logind_before = len(self.system_bus.calls())
         notified = len(self.warnings_sent(user))
         while self.remaining[user] > 1:
@@ -1172,12 +1168,13 @@ class Story:
                % self.warnings_sent(user)[2:])
         self.log.check('the warnings of %s' % user)
 
-    def more_minutes(self, user):
-        """The administrators' side gives six minutes."""
-        self.root_call('SetSettings', 'siibb', [user, 30, 6, True, True])
+    def more_minutes(self, user, logoff=True):
+        """The administrators' side (root on the bus) gives six minutes, to end
+        in a log-off or a power-off."""
+        self.root_call('SetSettings', 'siibb', [user, 30, 6, True, logoff])
         self.remaining[user] = 6
         self.log.expect(self.copy[user], 'TrayMessage, 1')
-        self.expect_settings(user, 1, 30, 6, 1, timeout=2)
+        self.expect_settings(user, 1, 30, 6, int(logoff), timeout=2)
         self.expect_status(user, status_of(6), timeout=2)
 
     def wayland_fullscreen_and_log_off(self, user):

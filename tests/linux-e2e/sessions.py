@@ -351,7 +351,10 @@ class Sway:
     def start_screen(self):
         session = self.session
         config = session.work + '/sway.config'
-        with open(config, 'w') as text:
+        # Root writes it in a directory of the user's: a new file, never
+        # through a name the user may have put there.
+        with os.fdopen(os.open(config, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW,
+                               0o644), 'w') as text:
             text.write(SWAY_CONFIG)
         os.chmod(config, 0o644)
         compositor = session._start('sway', ['sway', '--config', config], env=dict(

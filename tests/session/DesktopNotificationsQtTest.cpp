@@ -196,6 +196,29 @@ class DesktopNotificationsTest : public ::testing::Test {
         return server;
     }
 
+    // A stand-in of the system service on the private system bus, whose
+    // methods answer as python-dbusmock's code of each Answer says.
+    struct Answer {
+        const char* method;
+        const char* in;
+        const char* out;
+        QString code;
+    };
+    std::unique_ptr<Mock> StartService() {
+        auto service = std::make_unique<Mock>(
+            QDBusConnection::systemBus(),
+            QStringList{QStringLiteral("--system"), QLatin1String(kRation),
+                        QLatin1String(kRationPath), QLatin1String(kRation)},
+            QLatin1String(kRation), QLatin1String(kRationPath), Log("ration"));
+        EXPECT_TRUE(service->Ready());
+        return service;
+    }
+    static void Answers(Mock& service, const Answer& answer) {
+        service.Invoke("AddMethod",
+                       {QLatin1String(kRation), QLatin1String(answer.method),
+                        QLatin1String(answer.in), QLatin1String(answer.out), answer.code});
+    }
+
     QString Log(const char* name) {
         return s_directory->filePath(QLatin1String(name) + QString::number(++m_logs) +
                                      QStringLiteral(".log"));
@@ -307,16 +330,11 @@ class Window final : public MinuteTickSteps {
 
 TEST_F(DesktopNotificationsTest, TheServiceWarningsBecomeOneNotice) {
     auto server = StartServer();
-    const QDBusConnection system = QDBusConnection::systemBus();
-    Mock service(system,
-                 QStringList{QStringLiteral("--system"), QLatin1String(kRation),
-                             QLatin1String(kRationPath), QLatin1String(kRation)},
-                 QLatin1String(kRation), QLatin1String(kRationPath), Log("ration"));
-    ASSERT_TRUE(service.Ready());
+    const std::unique_ptr<Mock> ration = StartService();
+    Mock& service = *ration;
     const auto answer = [&](const char* method, const char* in, const char* out,
                             const QString& code) {
-        service.Invoke("AddMethod", {QLatin1String(kRation), QLatin1String(method),
-                                     QLatin1String(in), QLatin1String(out), code});
+        Answers(service, {method, in, out, code});
     };
     const QString fiveLeft = QStringLiteral(
         "\r\nWARNING!!! You have just 5 minutes remaining before you will be "
@@ -378,17 +396,10 @@ TEST_F(DesktopNotificationsTest, TheServiceWarningsBecomeOneNotice) {
 // A log-in in the grace minute: the program's start is the warning.
 TEST_F(DesktopNotificationsTest, AStartWhileAWarningHoldsWarns) {
     auto server = StartServer();
-    const QDBusConnection system = QDBusConnection::systemBus();
-    Mock service(system,
-                 QStringList{QStringLiteral("--system"), QLatin1String(kRation),
-                             QLatin1String(kRationPath), QLatin1String(kRation)},
-                 QLatin1String(kRation), QLatin1String(kRationPath), Log("ration"));
-    ASSERT_TRUE(service.Ready());
-    service.Invoke(
-        "AddMethod",
-        {QLatin1String(kRation), QStringLiteral("Attach"), QString(), QStringLiteral("sbbs"),
-         QStringLiteral("ret = ('\\r\\nYour time is up: one minute of grace', True, "
-                        "True, 'alice, 0 minutes remaining')")});
+    const std::unique_ptr<Mock> service = StartService();
+    Answers(*service, {"Attach", "", "sbbs",
+                       QStringLiteral("ret = ('\\r\\nYour time is up: one minute of grace', "
+                                      "True, True, 'alice, 0 minutes remaining')")});
     Window window;
     std::unique_ptr<SessionBooks> books = MakeServiceBooks("alice");
     window.books = books.get();
